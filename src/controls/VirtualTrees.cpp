@@ -467,6 +467,12 @@ void TBaseVirtualTree::ScrollIntoView(PVirtualNode ANode, bool ACenter) {
   if (ACenter) SetTopRow(row - rows / 2);
   else if (row < FTopRow) SetTopRow(row);
   else if (row >= FTopRow + rows) SetTopRow(row - rows + 1);
+  if (FHeader->ColumnCount() > 0 || !HandleAllocated()) return;
+  // Sideways: the node's button and as much of its text as the view holds.
+  const Integer start = std::max(0, NodeIndentLeft(ANode) + FOffsetX - FIndent);
+  const Integer end = NodeRight(ANode);
+  if (start < FOffsetX) SetOffsetX(start);
+  else if (end > FOffsetX + ClientWidth()) SetOffsetX(std::min(start, end - ClientWidth()));
 }
 
 bool TBaseVirtualTree::MoveTo(PVirtualNode ASource, PVirtualNode ATarget, TVTNodeAttachMode AMode) {
@@ -519,6 +525,35 @@ void TBaseVirtualTree::SetTopRow(Integer AValue) {
   Invalidate();
 }
 
+void TBaseVirtualTree::SetOffsetX(Integer AValue) {
+  AValue = std::clamp(AValue, 0, std::max(0, ContentWidth() - ClientWidth()));
+  if (AValue == FOffsetX) return;
+  FOffsetX = AValue;
+  UpdateScrollBar();
+  Invalidate();
+}
+
+Integer TBaseVirtualTree::NodeRight(PVirtualNode ANode) {
+  Integer right = NodeIndentLeft(ANode) + FOffsetX;
+  if (FStateImages) right += FStateImages->Width() + 2;
+  if (FImages) right += FImages->Width() + 2;
+  TCanvas& c = *Canvas();
+  c.Font()->Assign(*Font());
+  // The text area's margin and the text's own on either side.
+  return right + 4 + c.TextWidth(GetCellText(ANode, FHeader->MainColumn())) + 4;
+}
+
+Integer TBaseVirtualTree::ContentWidth() {
+  if (FHeader->ColumnCount() > 0 || !HandleAllocated()) return ClientWidth();
+  Integer width = 0;
+  const Cardinal gone = FNodesGone;
+  for (PVirtualNode n = NodeAtRow(0); n; n = GetNextVisible(n)) {
+    width = std::max(width, NodeRight(n));
+    if (FNodesGone != gone) break;  // OnGetText deleted nodes: the walk may stand on one
+  }
+  return width;
+}
+
 void TBaseVirtualTree::StructureChanged() {
   const Integer top = FTopRow;
   FTopRow = -1;
@@ -534,6 +569,18 @@ void TBaseVirtualTree::UpdateScrollBar() {
   si.nPage = static_cast<Cardinal>(VisibleRowCount());
   si.nPos = FTopRow;
   vcl::SetScrollInfo(Handle(), vcl::SB_VERT, si, true);
+  // Without columns the rows are as wide as their deepest or longest node: the view scrolls
+  // sideways to it.
+  if (FHeader->ColumnCount() > 0) return;
+  FContentWidth = ContentWidth();
+  FOffsetX = std::clamp(FOffsetX, 0, std::max(0, FContentWidth - ClientWidth()));
+  vcl::TScrollInfo sh;
+  sh.FMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+  sh.nMin = 0;
+  sh.nMax = std::max(0, FContentWidth - 1);
+  sh.nPage = static_cast<Cardinal>(std::max(1, ClientWidth()));
+  sh.nPos = FOffsetX;
+  vcl::SetScrollInfo(Handle(), vcl::SB_HORZ, sh, true);
 }
 
 PVirtualNode TBaseVirtualTree::GetNodeAt(Integer X, Integer Y) {
@@ -609,7 +656,8 @@ void TBaseVirtualTree::MainColumnSpan(Integer& ALeft, Integer& ARight) {
 Integer TBaseVirtualTree::NodeIndentLeft(PVirtualNode ANode) {
   Integer left = 0, right = 0;
   MainColumnSpan(left, right);
-  return left + static_cast<Integer>(GetNodeLevel(ANode) + (FShowRoot ? 1 : 0)) * FIndent;
+  const Integer scrolled = FHeader->ColumnCount() == 0 ? FOffsetX : 0;
+  return left - scrolled + static_cast<Integer>(GetNodeLevel(ANode) + (FShowRoot ? 1 : 0)) * FIndent;
 }
 
 void TBaseVirtualTree::Paint() {
@@ -683,7 +731,8 @@ bool TBaseVirtualTree::PaintRow(TCanvas& ACanvas, PVirtualNode ANode, const TRec
   };
   std::vector<TCell> cells;
   if (FHeader->ColumnCount() == 0) {
-    cells.push_back({NoColumn, ARow.Left, ARow.Right, vcl::taLeftJustify});
+    // As wide as the widest row, so that a long text scrolled into view is not cut short.
+    cells.push_back({NoColumn, ARow.Left, std::max(ARow.Right, FContentWidth - FOffsetX), vcl::taLeftJustify});
   } else {
     Integer left = 0;
     for (Integer i = 0; i < FHeader->ColumnCount(); ++i) {
@@ -911,6 +960,20 @@ void TBaseVirtualTree::WMVScroll(vcl::TMessage& M) {
     case vcl::SB_THUMBTRACK: SetTopRow(static_cast<Integer>(vcl::SignedHi(M.WParam))); break;
     case vcl::SB_TOP: SetTopRow(0); break;
     case vcl::SB_BOTTOM: SetTopRow(VisibleCount()); break;
+    default: break;
+  }
+}
+
+void TBaseVirtualTree::WMHScroll(vcl::TMessage& M) {
+  switch (vcl::LoWord(M.WParam)) {
+    case vcl::SB_LINEUP: SetOffsetX(FOffsetX - FIndent); break;
+    case vcl::SB_LINEDOWN: SetOffsetX(FOffsetX + FIndent); break;
+    case vcl::SB_PAGEUP: SetOffsetX(FOffsetX - ClientWidth()); break;
+    case vcl::SB_PAGEDOWN: SetOffsetX(FOffsetX + ClientWidth()); break;
+    case vcl::SB_THUMBPOSITION:
+    case vcl::SB_THUMBTRACK: SetOffsetX(static_cast<Integer>(vcl::SignedHi(M.WParam))); break;
+    case vcl::SB_TOP: SetOffsetX(0); break;
+    case vcl::SB_BOTTOM: SetOffsetX(FContentWidth); break;
     default: break;
   }
 }

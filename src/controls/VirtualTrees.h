@@ -172,6 +172,7 @@ using TVTDragDropEvent = vcl::TMethod<void(TBaseVirtualTree* Sender, vcl::TObjec
 class TBaseVirtualTree : public vcl::TCustomControl {
   VCL_CLASS(TBaseVirtualTree, vcl::TCustomControl)
   VCL_MESSAGE_HANDLERS(TBaseVirtualTree, vcl::TCustomControl, {vcl::WM_VSCROLL, &TBaseVirtualTree::WMVScroll},
+                       {vcl::WM_HSCROLL, &TBaseVirtualTree::WMHScroll},
                        {vcl::WM_SIZE, &TBaseVirtualTree::WMSize},
                        {vcl::WM_GETDLGCODE, &TBaseVirtualTree::WMGetDlgCode},
                        {vcl::WM_SETFOCUS, &TBaseVirtualTree::WMFocus}, {vcl::WM_KILLFOCUS, &TBaseVirtualTree::WMFocus})
@@ -289,6 +290,9 @@ class TBaseVirtualTree : public vcl::TCustomControl {
   /// The first row shown.
   Integer TopRow() const noexcept { return FTopRow; }
   void SetTopRow(Integer AValue);
+  /// How far a tree without columns is scrolled sideways, in pixels (0: its left edge shows).
+  Integer OffsetX() const noexcept { return FOffsetX; }
+  void SetOffsetX(Integer AValue);
   /// How many whole rows fit under the header (at least 1).
   Integer VisibleRowCount();
   /// The row of ANode among the visible ones; -1 when it does not show.
@@ -372,6 +376,7 @@ class TBaseVirtualTree : public vcl::TCustomControl {
   virtual void PaintNodeButton(vcl::TCanvas& ACanvas, PVirtualNode ANode, const vcl::TRect& ARect);
 
   void WMVScroll(vcl::TMessage& M);
+  void WMHScroll(vcl::TMessage& M);
   void WMSize(vcl::TMessage& M);
   void WMGetDlgCode(vcl::TMessage& M);
   void WMFocus(vcl::TMessage& M);
@@ -382,6 +387,11 @@ class TBaseVirtualTree : public vcl::TCustomControl {
   bool PaintRow(vcl::TCanvas& ACanvas, PVirtualNode ANode, const vcl::TRect& ARow);
   void PaintDropMark(vcl::TCanvas& ACanvas);
   void UpdateScrollBar();
+  /// The width the shown rows of a tree without columns take (indent, images, text); the client
+  /// width for a tree with columns, which does not scroll sideways.
+  Integer ContentWidth();
+  /// Where ANode's text ends in a tree without columns, not scrolled sideways.
+  Integer NodeRight(PVirtualNode ANode);
   /// Rows ANode shows now: 1, and its children's when expanded.
   static Integer NodeRows(PVirtualNode ANode) noexcept;
   /// ANode's row count changed by ADelta: the parents follow as far as they are expanded.
@@ -410,6 +420,9 @@ class TBaseVirtualTree : public vcl::TCustomControl {
   std::vector<PVirtualNode> FSelection;
   bool FMultiSelect = false;
   Integer FTopRow = 0;
+  Integer FOffsetX = 0;
+  /// ContentWidth as the scroll bar last took it (the rows' cells reach that far).
+  Integer FContentWidth = 0;
   Integer FNodeHeight = 18;
   Integer FIndent = 18;
   bool FShowRoot = true;

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "base/ComponentWatch.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "businessui/ComponentTreeView.h"
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/WindowHandles.h"
 
 namespace businessui::componenttreetest {
 namespace {
@@ -564,6 +566,60 @@ TEST_F(ComponentTree, ANewComponentThatRefusesItsParentIsNotKept) {
   EXPECT_EQ(FRoot->ComponentCount(), owned);
   EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
   EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), "root(A(A1,A2),B,C)");
+}
+
+}  // namespace
+}  // namespace businessui::componenttreetest
+
+namespace businessui::componenttreetest {
+namespace {
+
+// A tree deeper or with longer names than the view is wide scrolls sideways: the user who goes to
+// its deepest node (End) or clicks the horizontal scroll bar sees that node's name, and Home brings
+// the root back into sight. A view that never scrolled sideways showed nothing but empty rows there.
+TEST_F(ComponentTree, ADeepTreeScrollsSidewaysToTheNodeTheUserGoesTo) {
+  TQvHierarchicalComponent* parent = FC;
+  TTestNode* deepest = nullptr;
+  for (int i = 0; i < 25; ++i) {
+    deepest = Node<TTestNode>(parent, u"Level" + vcl::IntToStr(i) + (i == 24 ? String(60, u'W') : String()));
+    parent = deepest;
+  }
+  FForm->SetBounds(0, 0, 200, 300);
+  FTree->Load(FRoot);
+  FTree->FullExpand();
+  FTree->SetFocus();
+  vcl::Application()->ProcessMessages();
+  const vcl::TColorRef background = vcl::ColorToRGB(FTree->Color());
+  // Whether anything but the background shows in the row of AComponent's node.
+  const auto shows = [&](TQvHierarchicalComponent* AComponent) {
+    FTree->Repaint();
+    const vcl::TRect row = FTree->GetDisplayRect(NodeOf(AComponent));
+    if (row.IsEmpty() || row.Top < 0 || row.Bottom > FTree->ClientHeight()) return false;
+    for (vcl::Integer x = 0; x < FTree->ClientWidth(); ++x)
+      for (vcl::Integer y = row.Top + 2; y < row.Bottom - 2; ++y)
+        if (FWs.PixelAt(FTree->Handle(), {x, y}) != background) return true;
+    return false;
+  };
+  FWs.PressKey(vcl::VK_END);
+  vcl::Application()->ProcessMessages();
+  ASSERT_EQ(FTree->FocusedNode(), NodeOf(deepest));
+  EXPECT_TRUE(shows(deepest)) << "the deepest node in sight";
+  FWs.PressKey(vcl::VK_HOME);
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(shows(FRoot)) << "the root in sight again";
+  FTree->SetTopRow(FTree->VisibleCount());  // the last rows into sight, the view left where it is
+  EXPECT_FALSE(shows(deepest->Parent())) << "far off to the right";
+  // Clicks on the horizontal scroll bar's track, right of its thumb, take the view to its right end.
+  const vcl::TRect inWindow = vcl::GetClientInWindow(FTree->Handle());
+  for (int i = 0; i < 20; ++i) {
+    vcl::TRect bar, left, thumb, right;
+    ASSERT_TRUE(vcl::GetScrollBarParts(FTree->Handle(), vcl::SB_HORZ, bar, left, thumb, right));
+    if (thumb.Right + 1 >= right.Left) break;
+    FWs.Click(FTree->Handle(), {(thumb.Right + right.Left) / 2 - inWindow.Left, (bar.Top + bar.Bottom) / 2 - inWindow.Top});
+    vcl::Application()->ProcessMessages();
+  }
+  FTree->SetTopRow(FTree->VisibleCount());  // the last row into sight, the view left where it is
+  EXPECT_TRUE(shows(deepest)) << "scrolled to the right end";
 }
 
 }  // namespace
