@@ -1,6 +1,7 @@
 // The input query on the headless window system, driven by scripted keys and clicks.
 #include "components/InputDialog.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,35 @@ TEST_F(InputDialogTest, APromptWiderThanTheFormWrapsAndTheFormGrowsByTheAddedLin
     // The edit keeps the designed gaps: 6 pixels after the prompt, 11 to the right edge.
     EXPECT_EQ(d->edInput->Left() - (d->lblDescription->Left() + d->lblDescription->Width()), 6);
     EXPECT_EQ(d->pnInput->Width() - (d->edInput->Left() + d->edInput->Width()), 11);
+  }
+}
+
+// Size additions at the ends of their type grow the query no larger than the screen and shrink it no
+// further than nothing: the query opens and answers.
+TEST_F(InputDialogTest, SizeAdditionsAtTheEndsOfTheirTypeKeepTheQueryWithinTheScreen) {
+  struct Case {
+    const char* what;
+    Integer width, height;
+  };
+  const Case cases[] = {
+      {"the widest", INT_MAX, 0},
+      {"the narrowest", INT_MIN, 0},
+      {"the tallest", 0, INT_MAX},
+      {"the lowest", 0, INT_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qcl::TQvInputDialog d(nullptr);
+    d.Prepare(u"C", u"Označení:", u"", 0, c.width, 0, c.height, 0);
+    EXPECT_GE(d.ClientWidth(), 0);
+    EXPECT_LE(d.ClientWidth(), vcl::Screen()->Width());
+    EXPECT_GE(d.ClientHeight(), 0);
+    EXPECT_LE(d.ClientHeight(), vcl::Screen()->Height());
+    FWs.TypeText(u"AB");
+    FWs.PressKey(vcl::VK_RETURN);
+    String value = u"0000";
+    EXPECT_TRUE(qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení:", value, 0, c.width, 0, c.height));
+    EXPECT_EQ(U8(value), "AB");
   }
 }
 
