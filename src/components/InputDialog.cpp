@@ -94,7 +94,8 @@ TQvInputDialog::TQvInputDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   pnHelp->SetParent(pnBottom);
   pnHelp->SetCaption(u"");
   pnHelp->SetBevelOuter(vcl::bvNone);
-  pnHelp->SetBounds(231, 0, 81, 34);
+  // Right of the buttons' panel: right-aligned panels stand in the order of their right edges.
+  pnHelp->SetBounds(pnBottom->Width(), 0, 81, 34);
   pnHelp->SetAlign(vcl::alRight);
   btnHelp = new TQvButton(this);
   btnHelp->SetName(u"btnHelp");

@@ -122,6 +122,28 @@ TEST_F(InputDialogTest, SizeAdditionsAtTheEndsOfTheirTypeKeepTheQueryWithinTheSc
   }
 }
 
+// The Help button stands at the right end of the row, after OK and Storno, each clear of the next.
+TEST_F(InputDialogTest, HelpStandsRightOfOkAndStorno) {
+  std::vector<Integer> lefts, rights;
+  Later([&] {
+    auto* form = dynamic_cast<qcl::TQvInputDialog*>(vcl::Screen()->ActiveCustomForm());
+    if (form) {
+      for (vcl::TControl* b : {static_cast<vcl::TControl*>(form->btnOK), static_cast<vcl::TControl*>(form->btnCancel),
+                               static_cast<vcl::TControl*>(form->btnHelp)}) {
+        const vcl::TPoint at = b->ClientToScreen({0, 0});
+        lefts.push_back(at.X);
+        rights.push_back(at.X + b->Width());
+      }
+    }
+    FWs.PressKey(vcl::VK_ESCAPE);
+  });
+  String value = u"0000";
+  EXPECT_FALSE(qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení souboru:", value, 1));
+  ASSERT_EQ(lefts.size(), 3u);
+  EXPECT_LE(rights[0], lefts[1]) << "Storno after OK";
+  EXPECT_LE(rights[1], lefts[2]) << "Nápověda after Storno";
+}
+
 // A prompt with a word longer than the prompt's room (a path, say) shows whole: the word is broken
 // where the room ends, every line fits, and the form grows by the lines the word took.
 TEST_F(InputDialogTest, APromptWithAWordLongerThanItsRoomShowsWhole) {
