@@ -259,6 +259,19 @@ TEST_F(QCLMemoTest, PasteTextReplacesTheSelectionAndLeavesTheCaretAfterIt) {
   EXPECT_EQ(qcltest::U8(FMemo->Text()), "Dobrý večer");
   EXPECT_EQ(FMemo->SelStart(), 11);
   EXPECT_EQ(FMemo->SelLength(), 0);
+  // Bound, on a browsed record: the record goes into edit and the text lands at the caret all the same.
+  Bind(u"Name");
+  FForm->Show();
+  FMemo->SetFocus();
+  Pump();
+  ASSERT_EQ(FData.State(), vcl::dsBrowse);
+  FMemo->SetSelStart(5);
+  FMemo->PasteText(u"ová");
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "Nováková");
+  FOther->SetFocus();
+  Pump();
+  EXPECT_EQ(qcltest::U8(FData.FieldByName(u"Name").AsString()), "Nováková");
 }
 
 // The colour of AControl's window at APos (window coordinates: the frame starts at 0, 0).
