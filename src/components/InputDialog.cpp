@@ -1,6 +1,8 @@
 // The platform's input query.
 #include "components/InputDialog.h"
 
+#include <algorithm>
+
 #include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
 
@@ -92,7 +94,8 @@ TQvInputDialog::TQvInputDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   pnHelp->SetParent(pnBottom);
   pnHelp->SetCaption(u"");
   pnHelp->SetBevelOuter(vcl::bvNone);
-  pnHelp->SetBounds(231, 0, 81, 34);
+  // Right of the buttons' panel: right-aligned panels stand in the order of their right edges.
+  pnHelp->SetBounds(pnBottom->Width(), 0, 81, 34);
   pnHelp->SetAlign(vcl::alRight);
   btnHelp = new TQvButton(this);
   btnHelp->SetName(u"btnHelp");
@@ -133,13 +136,20 @@ void TQvInputDialog::Prepare(vcl::StringView ACaption, vcl::StringView ADescript
   SetCaption(ACaption);
   edInput->SetMaxLength(AEditMaxLength);
   edInput->SetPasswordChar(APasswordChar);
+  // An addition grows the query no larger than the screen and shrinks it no further than nothing.
+  const auto grown = [](Integer ASize, Integer AAddition, Integer AScreen) {
+    return static_cast<Integer>(
+        std::clamp<vcl::Int64>(vcl::Int64{ASize} + AAddition, 0, std::max<vcl::Int64>(ASize, AScreen)));
+  };
   if (AWidthAddition != 0) {
-    SetClientSize(ClientWidth() + AWidthAddition, ClientHeight());
-    edInput->SetWidth(edInput->Width() + AWidthAddition);
+    const Integer growth = grown(ClientWidth(), AWidthAddition, vcl::Screen()->Width()) - ClientWidth();
+    SetClientSize(ClientWidth() + growth, ClientHeight());
+    edInput->SetWidth(edInput->Width() + growth);
   }
   if (AHeightAddition != 0) {
-    SetClientSize(ClientWidth(), ClientHeight() + AHeightAddition);
-    lblDescription->SetHeight(lblDescription->Height() + AHeightAddition);
+    const Integer growth = grown(ClientHeight(), AHeightAddition, vcl::Screen()->Height()) - ClientHeight();
+    SetClientSize(ClientWidth(), ClientHeight() + growth);
+    lblDescription->SetHeight(lblDescription->Height() + growth);
   }
   const Integer leftGap = edInput->Left() - (lblDescription->Left() + lblDescription->Width());
   const Integer rightGap = pnInput->Width() - (edInput->Left() + edInput->Width());

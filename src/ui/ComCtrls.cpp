@@ -41,7 +41,9 @@ void TProgressBar::SetPosition(Integer AValue) {
 Integer TProgressBar::FilledWidth() {
   const Integer inner = std::max<Integer>(0, Width() - 4);
   if (FMax <= FMin) return 0;
-  return static_cast<Integer>(static_cast<Int64>(inner) * (FPosition - FMin) / (FMax - FMin));
+  // In 64 bits: a range as wide as the type has no 32-bit span.
+  const Int64 done = Int64{FPosition} - FMin, span = Int64{FMax} - FMin;
+  return static_cast<Integer>(static_cast<Int64>(inner) * done / span);
 }
 
 void TProgressBar::Paint() {

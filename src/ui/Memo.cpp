@@ -147,7 +147,11 @@ String TCustomMemo::Text() {
 }
 
 void TCustomMemo::SetText(StringView AValue) {
-  FLines = MemoSplitLines(AValue);
+  // The same text again changes nothing, as for any control: the caret, the selection, the view and
+  // the undo stay (a bound memo shows its field again as the first key typed starts editing).
+  std::vector<String> lines = MemoSplitLines(AValue);
+  if (lines == FLines) return;
+  FLines = std::move(lines);
   FAnchor = FCaret = {};
   FCaretX = -1;
   FTopRow = 0;

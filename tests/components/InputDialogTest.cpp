@@ -1,6 +1,7 @@
 // The input query on the headless window system, driven by scripted keys and clicks.
 #include "components/InputDialog.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,57 @@ TEST_F(InputDialogTest, APromptWiderThanTheFormWrapsAndTheFormGrowsByTheAddedLin
     EXPECT_EQ(d->edInput->Left() - (d->lblDescription->Left() + d->lblDescription->Width()), 6);
     EXPECT_EQ(d->pnInput->Width() - (d->edInput->Left() + d->edInput->Width()), 11);
   }
+}
+
+// Size additions at the ends of their type grow the query no larger than the screen and shrink it no
+// further than nothing: the query opens and answers.
+TEST_F(InputDialogTest, SizeAdditionsAtTheEndsOfTheirTypeKeepTheQueryWithinTheScreen) {
+  struct Case {
+    const char* what;
+    Integer width, height;
+  };
+  const Case cases[] = {
+      {"the widest", INT_MAX, 0},
+      {"the narrowest", INT_MIN, 0},
+      {"the tallest", 0, INT_MAX},
+      {"the lowest", 0, INT_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qcl::TQvInputDialog d(nullptr);
+    d.Prepare(u"C", u"Označení:", u"", 0, c.width, 0, c.height, 0);
+    EXPECT_GE(d.ClientWidth(), 0);
+    EXPECT_LE(d.ClientWidth(), vcl::Screen()->Width());
+    EXPECT_GE(d.ClientHeight(), 0);
+    EXPECT_LE(d.ClientHeight(), vcl::Screen()->Height());
+    FWs.TypeText(u"AB");
+    FWs.PressKey(vcl::VK_RETURN);
+    String value = u"0000";
+    EXPECT_TRUE(qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení:", value, 0, c.width, 0, c.height));
+    EXPECT_EQ(U8(value), "AB");
+  }
+}
+
+// The Help button stands at the right end of the row, after OK and Storno, each clear of the next.
+TEST_F(InputDialogTest, HelpStandsRightOfOkAndStorno) {
+  std::vector<Integer> lefts, rights;
+  Later([&] {
+    auto* form = dynamic_cast<qcl::TQvInputDialog*>(vcl::Screen()->ActiveCustomForm());
+    if (form) {
+      for (vcl::TControl* b : {static_cast<vcl::TControl*>(form->btnOK), static_cast<vcl::TControl*>(form->btnCancel),
+                               static_cast<vcl::TControl*>(form->btnHelp)}) {
+        const vcl::TPoint at = b->ClientToScreen({0, 0});
+        lefts.push_back(at.X);
+        rights.push_back(at.X + b->Width());
+      }
+    }
+    FWs.PressKey(vcl::VK_ESCAPE);
+  });
+  String value = u"0000";
+  EXPECT_FALSE(qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení souboru:", value, 1));
+  ASSERT_EQ(lefts.size(), 3u);
+  EXPECT_LE(rights[0], lefts[1]) << "Storno after OK";
+  EXPECT_LE(rights[1], lefts[2]) << "Nápověda after Storno";
 }
 
 // A prompt with a word longer than the prompt's room (a path, say) shows whole: the word is broken

@@ -2,6 +2,8 @@
 // the system style.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/QCLBevel.h"
@@ -445,6 +447,38 @@ TEST_F(QCLBasicControlsTest, TheExpandGlyphIsATriangle) {
 TEST_F(QCLBasicControlsTest, AProgressBarIs17PixelsHigh) {
   qcl::TQCLProgressBar bar(FForm);
   EXPECT_EQ(bar.Height(), 17);
+}
+
+// A range at the ends of its type fills the bar by the position's share of it, as any range does.
+TEST_F(QCLBasicControlsTest, AProgressBarFillsByThePositionsShareOfARangeAtTheEndsOfItsType) {
+  struct Case {
+    const char* what;
+    Integer min, max, position, filled;  // filled: highlighted columns of the 100 inside the frame
+  };
+  const Case cases[] = {
+      {"the whole type, at its start", INT_MIN, INT_MAX, INT_MIN, 0},
+      {"the whole type, in its middle", INT_MIN, INT_MAX, 0, 50},
+      {"the whole type, at its end", INT_MIN, INT_MAX, INT_MAX, 100},
+      {"from the least, a quarter on", INT_MIN, 0, INT_MIN / 4 * 3, 25},
+      {"a small range, in its middle", -10, 10, 0, 50},
+  };
+  auto* bar = new qcl::TQCLProgressBar(FForm);
+  bar->SetParent(FForm);
+  bar->SetBounds(10, 10, 104, 17);
+  FForm->Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bar->SetMin(c.min);
+    bar->SetMax(c.max);
+    bar->SetPosition(c.position);
+    bar->Invalidate();
+    Pump();
+    const vcl::TColorRef fill = vcl::ColorToRGB(vcl::clHighlight);
+    Integer filled = 0;
+    for (Integer x = 2; x < 102; ++x)
+      if (FWs.PixelAt(bar->Handle(), {x, 8}) == fill) ++filled;
+    EXPECT_NEAR(filled, c.filled, 1);
+  }
 }
 
 // The item that has the focus is marked by a dotted frame, every other pixel of its edge inverted,

@@ -108,6 +108,49 @@ TEST_F(QCLMemoTest, ATextFieldShowsItsEditTextOnlyWhileFocused) {
   EXPECT_EQ(qcltest::U8(FMemo->Text()), "[Novák]");
 }
 
+// The first key typed on a browsed record puts it into edit, and the field is shown again: the text
+// is the same, so what was typed lands where the caret stood (after the text here), not at the start.
+TEST_F(QCLMemoTest, TheFirstKeyTypedOnABrowsedRecordLandsAtTheCaret) {
+  FData.FieldDefs().Clear();
+  FData.Close();
+  FData.FieldDefs().Add(u"Name", vcl::ftString, 20);
+  FData.FieldDefs().Add(u"Note", vcl::ftMemo);
+  FData.FieldDefs().Add(u"Count", vcl::ftInteger);
+  FData.Open();
+  FData.AppendRecord({Variant(u"Novák"), Variant(u"první řádek\r\ndruhý řádek"), Variant(12)});
+  FData.AppendRecord({Variant(u"Dvořák"), Variant(u"jen\nLF"), Variant(7)});
+  struct Case {
+    const char16_t* field;
+    bool second;  // the second record, whose note breaks its lines by LF alone
+    const char* typed;
+  };
+  const Case cases[] = {
+      {u"Name", false, "Novákx"},
+      {u"Note", false, "první řádek\r\ndruhý řádekx"},
+      {u"Note", true, "jen\r\nLFx"},
+      {u"Count", false, "125"},
+  };
+  FForm->Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(qcltest::U8(c.field));
+    if (c.second) FData.Last();
+    else FData.First();
+    Bind(c.field);
+    FMemo->SetFocus();
+    Pump();
+    ASSERT_EQ(FData.State(), vcl::dsBrowse);
+    FWs.PressKey(vcl::VK_END, vcl::ssCtrl);
+    FWs.TypeText(c.field == std::u16string_view(u"Count") ? u"5" : u"x");
+    Pump();
+    EXPECT_EQ(FData.State(), vcl::dsEdit);
+    EXPECT_EQ(qcltest::U8(FMemo->Text()), c.typed) << "the key typed lands at the caret";
+    FOther->SetFocus();
+    Pump();
+    EXPECT_EQ(qcltest::U8(FData.FieldByName(c.field).AsString()), c.typed);
+    FData.Cancel();
+  }
+}
+
 // An OnEnter that closes the form for good, run as the user clicks into a bound memo, leaves the
 // freed memo untouched.
 TEST_F(QCLMemoTest, AnEnterHandlerThatFreesTheFormLeavesTheFreedMemoUntouched) {
@@ -216,6 +259,19 @@ TEST_F(QCLMemoTest, PasteTextReplacesTheSelectionAndLeavesTheCaretAfterIt) {
   EXPECT_EQ(qcltest::U8(FMemo->Text()), "Dobrý večer");
   EXPECT_EQ(FMemo->SelStart(), 11);
   EXPECT_EQ(FMemo->SelLength(), 0);
+  // Bound, on a browsed record: the record goes into edit and the text lands at the caret all the same.
+  Bind(u"Name");
+  FForm->Show();
+  FMemo->SetFocus();
+  Pump();
+  ASSERT_EQ(FData.State(), vcl::dsBrowse);
+  FMemo->SetSelStart(5);
+  FMemo->PasteText(u"ová");
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "Nováková");
+  FOther->SetFocus();
+  Pump();
+  EXPECT_EQ(qcltest::U8(FData.FieldByName(u"Name").AsString()), "Nováková");
 }
 
 // The colour of AControl's window at APos (window coordinates: the frame starts at 0, 0).
