@@ -623,8 +623,10 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
         }
         break;
       case ecShiftTab: {
+        // The indentation's blanks and tabs up to the first tab stop.
         Integer blanks = 0;
-        while (blanks < len && blanks < FTabWidth && line[blanks] == u' ') ++blanks;
+        for (Integer column = 0; blanks < len && column < FTabWidth && IsBlank(line[blanks]); ++blanks)
+          column = line[blanks] == u'\t' ? (column / FTabWidth + 1) * FTabWidth : column + 1;
         if (blanks > 0) {
           DeleteText({1, FCaret.Line}, {blanks + 1, FCaret.Line});
           FCaret.Char = std::max<Integer>(1, FCaret.Char - blanks);

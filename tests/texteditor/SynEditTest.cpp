@@ -479,6 +479,35 @@ TEST_F(Editor, TabsReachToTheNextTabStop) {
   EXPECT_EQ(caret.X, gw + (321 - (FEd->LeftChar() - 1)) * cw);
 }
 
+// Tab indents to the next tab stop as it shows (tabs before counted by their width); Shift+Tab takes
+// back one tab stop of the indentation, blanks or tabs.
+TEST_F(Editor, TabAndShiftTabIndentByTabStops) {
+  FEd->SetTabWidth(4);
+  struct Case {
+    const char* Name;
+    const char16_t* Line;
+    vcl::Integer Caret;
+    vcl::Word Key;
+    const char16_t* After;
+  };
+  const Case cases[] = {
+      {"Tab after a tab", u"\tab", 2, vcl::VK_TAB, u"\t    ab"},
+      {"Tab after a tab and a letter", u"\tab", 3, vcl::VK_TAB, u"\ta   b"},
+      {"Shift+Tab: four blanks", u"      ab", 1, vcl::VK_TAB, u"  ab"},
+      {"Shift+Tab: a tab", u"\t\tab", 1, vcl::VK_TAB, u"\tab"},
+      {"Shift+Tab: blanks up to a tab stop with a tab", u"  \tab", 1, vcl::VK_TAB, u"ab"},
+      {"Shift+Tab: a tab after blanks to the tab stop", u"    \tab", 1, vcl::VK_TAB, u"\tab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FEd->Lines().SetText(c.Line);
+    FEd->SetCaretXY({c.Caret, 1});
+    FWs.PressKey(c.Key, std::string(c.Name).rfind("Shift", 0) == 0 ? vcl::ssShift : 0);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(vcl::StringToUtf8(FEd->Lines().Strings(0)), vcl::StringToUtf8(c.After));
+  }
+}
+
 TEST_F(Editor, TheCellFollowsTheFont) {
   const vcl::Integer width = FEd->CharWidth(), height = FEd->LineHeight();
   FEd->Font()->SetHeight(-26);
