@@ -362,9 +362,16 @@ void TQvCustomHBDriver::SaveProperties(core::TQvParameters& AParams) {
   // Another changed the blob since this operation found it: what it changed in its list (entries
   // set, added or dropped) goes over the blob as it stands, and the rest stays as the other left it.
   core::TQvParameters was, now;
-  found->SetPosition(0);
-  if (found->Size() > 0) was.LoadFromStream(*found);
-  LoadProperties(now);
+  try {
+    LoadProperties(now);
+    found->SetPosition(0);
+    if (found->Size() > 0) was.LoadFromStream(*found);
+  } catch (const std::exception&) {
+    // Bytes that are no parameter list cannot take the run's changes: the run's list replaces them.
+    AParams.SaveToStream(*written);
+    FProperties = std::move(written);
+    return;
+  }
   for (vcl::Integer i = 0; i < AParams.Count(); ++i) {
     const core::TQvParameter* entry = AParams.GetParam(i);
     const core::TQvParameter* before = was.ParamByName(entry->Name());

@@ -333,6 +333,16 @@ TEST(DriverBase, EditPropertiesShowsTheDialogWhateverRunVisualSays) {
   EXPECT_THROW(driver.EditProperties(0), vcl::EInvalidOperation);
 }
 
+/// The test dialog that runs Opened as it is shown.
+struct TOpenedDialog : TTestDialog {
+  using TTestDialog::TTestDialog;
+  std::function<void()> Opened;
+  vcl::TCustomForm* Form() override {
+    Opened();
+    return nullptr;
+  }
+};
+
 // The host sets properties while the properties dialog is open: OK writes what the dialog changed
 // and leaves the rest as the host set it, also a setting the dialog shows but the user left alone.
 TEST(DriverBase, WhatTheHostSetsWhileThePropertiesDialogIsOpenOutlivesItsOK) {
@@ -359,15 +369,7 @@ TEST(DriverBase, WhatTheHostSetsWhileThePropertiesDialogIsOpenOutlivesItsOK) {
     driver.SaveProperties(before);
     std::vector<std::string> log;
     driver.Dialog = [&] {
-      struct TOpened : TTestDialog {
-        using TTestDialog::TTestDialog;
-        std::function<void()> Opened;
-        vcl::TCustomForm* Form() override {
-          Opened();
-          return nullptr;
-        }
-      };
-      auto dialog = std::make_unique<TOpened>(log);
+      auto dialog = std::make_unique<TOpenedDialog>(log);
       dialog->Opened = [&] {
         // The host's doing while the dialog is open: one setting more, one changed, one dropped.
         core::TQvParameters now;
@@ -391,6 +393,23 @@ TEST(DriverBase, WhatTheHostSetsWhileThePropertiesDialogIsOpenOutlivesItsOK) {
     EXPECT_EQ(vcl::StringToUtf8(after.ParamAsString(u"HostNote", u"")), "set meanwhile");
     EXPECT_FALSE(after.ParamExist(u"Gone"));
   }
+  // Bytes the host hands over that are no parameter list cannot take the dialog's changes: OK
+  // writes the dialog's settings in their place.
+  TTestDriver driver;
+  std::vector<std::string> log;
+  driver.Dialog = [&] {
+    auto dialog = std::make_unique<TOpenedDialog>(log);
+    dialog->Opened = [&] {
+      const char garbage[] = "not a parameter list";
+      driver.InitDriverProperties(garbage, sizeof garbage);
+    };
+    return dialog;
+  };
+  ui.AnswerNext(core::mrOk);
+  EXPECT_EQ(driver.EditProperties(0), 1);
+  core::TQvParameters after;
+  driver.LoadProperties(after);
+  EXPECT_EQ(vcl::StringToUtf8(after.ParamAsString(u"ExportPath", u"")), "/srv/out");
 }
 
 TEST(DriverBase, PropertiesRoundTripThroughTheBlob) {
