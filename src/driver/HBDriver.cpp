@@ -128,8 +128,8 @@ vcl::Integer TQvCustomHBDriver::GetPropertiesData(void* ABuffer, vcl::Integer AB
 
 vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer ASize) {
   if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(SPaymentOrderDataMissing);
-  // An order of no bytes is told as what it is, not by the parser's reason of an empty buffer.
   const TRun run(*this);
+  // An order of no bytes is told as what it is, not by the parser's reason of an empty buffer.
   if (ASize <= 0) {
     RecordFailure(SPaymentOrderEmpty);
     throw vcl::EReadError(SPaymentOrderEmpty);
@@ -343,48 +343,43 @@ void TQvCustomHBDriver::LoadProperties(core::TQvParameters& AParams) {
 }
 
 void TQvCustomHBDriver::SaveProperties(core::TQvParameters& AParams) {
+  const core::TQvParameters* list = &AParams;
+  core::TQvParameters merged;
+  if (FHostWriting == 0 && !FRuns.empty()) {
+    // The innermost operation writes: to the ones it runs within, that is another's change.
+    NoteChangeByAnother(true);
+    if (const std::shared_ptr<vcl::TMemoryStream> found = *FRuns.back(); found && MergeChanges(AParams, *found, merged))
+      list = &merged;
+  }
   // The list is written aside first, so that a failure leaves the blob as it was; then it takes
   // the old blob's place (no copy).
   auto written = std::make_shared<vcl::TMemoryStream>();
-  if (FHostWriting > 0 || FRuns.empty()) {
-    AParams.SaveToStream(*written);
-    FProperties = std::move(written);
-    return;
-  }
-  // The innermost operation writes: to the ones it runs within, that is another's change.
-  NoteChangeByAnother(true);
-  const std::shared_ptr<vcl::TMemoryStream> found = *FRuns.back();
-  if (!found) {
-    AParams.SaveToStream(*written);
-    FProperties = std::move(written);
-    return;
-  }
-  // Another changed the blob since this operation found it: what it changed in its list (entries
-  // set, added or dropped) goes over the blob as it stands, and the rest stays as the other left it.
-  core::TQvParameters was, now;
+  list->SaveToStream(*written);
+  FProperties = std::move(written);
+}
+
+bool TQvCustomHBDriver::MergeChanges(const core::TQvParameters& AParams, vcl::TMemoryStream& AFound,
+                                     core::TQvParameters& AMerged) {
+  core::TQvParameters was;
   try {
-    LoadProperties(now);
-    found->SetPosition(0);
-    if (found->Size() > 0) was.LoadFromStream(*found);
+    LoadProperties(AMerged);
+    AFound.SetPosition(0);
+    if (AFound.Size() > 0) was.LoadFromStream(AFound);
   } catch (const std::exception&) {
-    // Bytes that are no parameter list cannot take the run's changes: the run's list replaces them.
-    AParams.SaveToStream(*written);
-    FProperties = std::move(written);
-    return;
+    return false;  // bytes that are no parameter list cannot take the changes
   }
   for (vcl::Integer i = 0; i < AParams.Count(); ++i) {
     const core::TQvParameter* entry = AParams.GetParam(i);
     const core::TQvParameter* before = was.ParamByName(entry->Name());
     if (before && before->IsSame(entry, core::ckBasic)) continue;
-    const vcl::Integer at = now.IndexOfName(entry->Name());
-    if (at >= 0) now.Delete(at);
-    const vcl::Integer added = now.Add(entry->Clone());
-    if (at >= 0) now.MoveMember(added, at);
+    const vcl::Integer at = AMerged.IndexOfName(entry->Name());
+    if (at >= 0) AMerged.Delete(at);
+    const vcl::Integer added = AMerged.Add(entry->Clone());
+    if (at >= 0) AMerged.MoveMember(added, at);
   }
   for (vcl::Integer i = 0; i < was.Count(); ++i)
-    if (const vcl::String& name = was.GetParam(i)->Name(); !AParams.ParamExist(name)) now.DeleteByName(name);
-  now.SaveToStream(*written);
-  FProperties = std::move(written);
+    if (const vcl::String& name = was.GetParam(i)->Name(); !AParams.ParamExist(name)) AMerged.DeleteByName(name);
+  return true;
 }
 
 bool TQvCustomHBDriver::RunVisual() { return ExtraProperty(u"RunVisual") == u"A"; }

@@ -205,6 +205,10 @@ class TQvCustomHBDriver {
   /// Notes, for each operation going on (all but the innermost with AExceptInnermost), that the
   /// blob is changed by another now, unless that was noted already.
   void NoteChangeByAnother(bool AExceptInnermost);
+  /// Into AMerged: the blob as it stands with what AParams change against AFound, the blob an
+  /// operation found (entries set, added or dropped); the rest as the other left it. False when
+  /// either blob is no parameter list.
+  bool MergeChanges(const core::TQvParameters& AParams, vcl::TMemoryStream& AFound, core::TQvParameters& AMerged);
 
   // The blob; an operation going on may hold the one it found.
   std::shared_ptr<vcl::TMemoryStream> FProperties;

@@ -626,7 +626,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
         // The indentation's blanks and tabs up to the first tab stop.
         Integer blanks = 0;
         for (Integer column = 0; blanks < len && column < FTabWidth && IsBlank(line[blanks]); ++blanks)
-          column = line[blanks] == u'\t' ? (column / FTabWidth + 1) * FTabWidth : column + 1;
+          column = ColumnAfter(column, line[blanks]);
         if (blanks > 0) {
           DeleteText({1, FCaret.Line}, {blanks + 1, FCaret.Line});
           FCaret.Char = std::max<Integer>(1, FCaret.Char - blanks);
@@ -873,7 +873,7 @@ std::vector<Integer> TCustomSynEdit::RowStarts(const String& ALine) const {
     // The characters that fit in the window's columns, one at least (a tab wider than the window).
     Integer end = start;
     for (Integer column = 0; end < len; ++end) {
-      column = ALine[static_cast<size_t>(end)] == u'\t' ? (column / FTabWidth + 1) * FTabWidth : column + 1;
+      column = ColumnAfter(column, ALine[static_cast<size_t>(end)]);
       if (column > cols && end > start) break;
     }
     if (end >= len) break;
@@ -898,7 +898,7 @@ Integer TCustomSynEdit::ColumnOf(const String& ALine, Integer AStart, Integer AI
   const Integer end = std::clamp<Integer>(AIndex, AStart, std::max<Integer>(AStart, static_cast<Integer>(ALine.size())));
   Integer column = 0;
   for (Integer i = AStart; i < end; ++i)
-    column = ALine[static_cast<size_t>(i)] == u'\t' ? (column / FTabWidth + 1) * FTabWidth : column + 1;
+    column = ColumnAfter(column, ALine[static_cast<size_t>(i)]);
   return column + std::max<Integer>(0, AIndex - end);
 }
 
@@ -909,8 +909,7 @@ Integer TCustomSynEdit::IndexAt(const String& ALine, Integer AStart, Integer AEn
   Integer i = AStart, column = 0;
   // The first character whose middle lies beyond the offset: the place before it.
   for (; i < end; ++i) {
-    const Integer next =
-        ALine[static_cast<size_t>(i)] == u'\t' ? (column / FTabWidth + 1) * FTabWidth : column + 1;
+    const Integer next = ColumnAfter(column, ALine[static_cast<size_t>(i)]);
     if (2 * offset < static_cast<vcl::Int64>(column + next) * AUnitsPerCell) return i;
     column = next;
   }
@@ -1068,12 +1067,11 @@ class TCustomSynEdit::TRowColumns {
       : Start(AStart), End(AEnd) {
     // A row without a tab needs no table: a cell for each character.
     if (ALine.find(u'\t', static_cast<size_t>(AStart)) >= static_cast<size_t>(AEnd)) return;
-    const Integer tab = AEditor.TabWidth();
     FColumns.resize(static_cast<size_t>(AEnd - AStart + 1));
     Integer column = 0;
     for (Integer i = AStart; i < AEnd; ++i) {
       FColumns[static_cast<size_t>(i - AStart)] = column;
-      column = ALine[static_cast<size_t>(i)] == u'\t' ? (column / tab + 1) * tab : column + 1;
+      column = AEditor.ColumnAfter(column, ALine[static_cast<size_t>(i)]);
     }
     FColumns.back() = column;
   }

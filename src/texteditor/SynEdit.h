@@ -248,6 +248,11 @@ class TCustomSynEdit : public vcl::TCustomControl {
   /// it (a cell a place) with APastEnd.
   Integer IndexAt(const String& ALine, Integer AStart, Integer AEnd, Integer AOffset, Integer AUnitsPerCell,
                   bool APastEnd) const;
+  /// The column after a character AChar that starts at column AColumn: a tab reaches to the next
+  /// tab stop, anything else takes one cell.
+  Integer ColumnAfter(Integer AColumn, vcl::Char AChar) const noexcept {
+    return AChar == u'\t' ? (AColumn / FTabWidth + 1) * FTabWidth : AColumn + 1;
+  }
   /// The width of ALine in columns.
   Integer LineWidth(const String& ALine) const { return ColumnOf(ALine, 0, static_cast<Integer>(ALine.size())); }
   /// The column (1-based) of APos on its row on the screen.
