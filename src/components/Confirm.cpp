@@ -127,28 +127,32 @@ Integer ShowConfirmationMessage(vcl::TCustomForm* AParentForm, vcl::StringView A
                                 Integer ADefault, TQvAutoConfirmationRec* ARec, const TQvOnShowDialog& AOnShowDialog,
                                 bool AShowWarnAtEnd) {
   if (ARec && ARec->ApplyToAll) return ARec->Result;
-  // The handler may close the parent form for good: the question then stands over no form.
-  const vcl::TComponentWatch<vcl::TCustomForm> parent(AParentForm);
-  if (AOnShowDialog) AOnShowDialog(nullptr);
-  TQvConfirmationMessageForm form(ACaption, AText, ADefault);
-  form.CheckBoxAllInOne()->SetCaption(SApplyToAllCaption);
-  form.CheckBoxAllInOne()->SetEnabled(ARec != nullptr);
-  form.CheckBoxWarnAtEnd()->SetCaption(SWarningsAtEndCaption);
-  form.CheckBoxWarnAtEnd()->SetEnabled(ARec != nullptr);
-  form.CheckBoxWarnAtEnd()->SetVisible(AShowWarnAtEnd);
-  Integer result;
-  {
-    core::TQvWaitWinManager& waitWin = core::WaitWinManager();
-    waitWin.Break();
-    vcl::TScopeExit resume([&] { waitWin.UnBreak(); });
-    result = QCLDialog::ShowModal(&form, parent.Get());
-  }
-  if (result != vcl::mrCancel && ARec) {
-    ARec->Result = result;
-    ARec->ApplyToAll = form.CheckBoxAllInOne()->Checked();
-    ARec->WarnAtEnd = AShowWarnAtEnd && form.CheckBoxWarnAtEnd()->Checked();
-  }
-  return result;
+  // The question, its handler included, is worked on by the windows' thread while a calling
+  // worker waits (its own wait window broken meanwhile); the answer is stored there.
+  return AnswerOnMainThread(ACaption, [&]() -> Integer {
+    // The handler may close the parent form for good: the question then stands over no form.
+    const vcl::TComponentWatch<vcl::TCustomForm> parent(AParentForm);
+    if (AOnShowDialog) AOnShowDialog(nullptr);
+    TQvConfirmationMessageForm form(ACaption, AText, ADefault);
+    form.CheckBoxAllInOne()->SetCaption(SApplyToAllCaption);
+    form.CheckBoxAllInOne()->SetEnabled(ARec != nullptr);
+    form.CheckBoxWarnAtEnd()->SetCaption(SWarningsAtEndCaption);
+    form.CheckBoxWarnAtEnd()->SetEnabled(ARec != nullptr);
+    form.CheckBoxWarnAtEnd()->SetVisible(AShowWarnAtEnd);
+    Integer result;
+    {
+      core::TQvWaitWinManager& waitWin = core::WaitWinManager();
+      waitWin.Break();
+      vcl::TScopeExit resume([&] { waitWin.UnBreak(); });
+      result = QCLDialog::ShowModal(&form, parent.Get());
+    }
+    if (result != vcl::mrCancel && ARec) {
+      ARec->Result = result;
+      ARec->ApplyToAll = form.CheckBoxAllInOne()->Checked();
+      ARec->WarnAtEnd = AShowWarnAtEnd && form.CheckBoxWarnAtEnd()->Checked();
+    }
+    return result;
+  });
 }
 
 Integer ShowAutoConfirmationMessage(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView AText,
@@ -234,14 +238,16 @@ void TQvAutoConfirmationMaster::ShowResultDialog(vcl::TCustomForm* AParentForm, 
     core::QCLMessageBox::ShowSimpleMessage(AResultText, AParentForm);
     return;
   }
-  TQvConfirmationResultMessageForm form;
-  form.SetCaption(ACaption);
-  form.ResultLabel()->SetCaption(AResultText);
-  form.WarningsLabel()->SetCaption(SOperationErrorsLabel);
-  String text = form.WarningsMemo()->Text();
-  for (const String& error : FErrorMsgList) text += u"- " + error + u"\r\n";
-  form.WarningsMemo()->SetText(text);
-  QCLDialog::ShowModal(&form, AParentForm);
+  RunWindowOnMainThread(ACaption, [&] {
+    TQvConfirmationResultMessageForm form;
+    form.SetCaption(ACaption);
+    form.ResultLabel()->SetCaption(AResultText);
+    form.WarningsLabel()->SetCaption(SOperationErrorsLabel);
+    String text = form.WarningsMemo()->Text();
+    for (const String& error : FErrorMsgList) text += u"- " + error + u"\r\n";
+    form.WarningsMemo()->SetText(text);
+    QCLDialog::ShowModal(&form, AParentForm);
+  });
 }
 
 }  // namespace qcl

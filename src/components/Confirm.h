@@ -16,7 +16,8 @@
 //   master.Stop();
 //   master.ShowResultDialog(form, u"Mazání", u"Hotovo.");
 //
-// Main thread only.
+// A master belongs to the thread that runs the batch, a worker too: its questions and its result
+// are made and shown on the main thread while that thread waits.
 #pragma once
 
 #include <functional>

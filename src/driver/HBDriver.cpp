@@ -25,12 +25,25 @@ namespace hbd {
 
 TQvCustomHBDriver* HBDriver = nullptr;
 
+/// An operation that writes the blob back, for its length.
+class TQvCustomHBDriver::TRun {
+ public:
+  explicit TRun(TQvCustomHBDriver& ADriver) : FDriver(ADriver) { FDriver.FRuns.push_back(&FChangedFrom); }
+  ~TRun() { FDriver.FRuns.pop_back(); }
+  TRun(const TRun&) = delete;
+  TRun& operator=(const TRun&) = delete;
+
+ private:
+  TQvCustomHBDriver& FDriver;
+  std::shared_ptr<vcl::TMemoryStream> FChangedFrom;
+};
+
 void TQvCustomHBDriver::TParametersDeleter::operator()(core::TQvParameters* AParams) const {
   delete AParams;
 }
 
 TQvCustomHBDriver::TQvCustomHBDriver()
-    : FProperties(std::make_unique<vcl::TMemoryStream>()),
+    : FProperties(std::make_shared<vcl::TMemoryStream>()),
       FReceivedData(std::make_unique<vcl::TMemoryStream>()),
       FPaymentOrderSupportedUFs(std::make_unique<qrl::TQRLStringList>()) {
   DoInitPaymentOrderSupportedUFs(*FPaymentOrderSupportedUFs);
@@ -60,11 +73,23 @@ vcl::Integer TQvCustomHBDriver::GetSupportedStructureID() { return DoGetSupporte
 vcl::Integer TQvCustomHBDriver::GetWhoIsWho() { return DoGetWhoIsWho(); }
 
 vcl::Integer TQvCustomHBDriver::InitDriverProperties(const void* AData, vcl::Integer ASize) {
+  // The host's blob: an operation going on (from whose callback the host calls) writes only its
+  // own changes over it.
+  NoteChangeByAnother(false);
+  ++FHostWriting;
+  vcl::TScopeExit written([this] { --FHostWriting; });
   DoInitDriverProperties(AData, ASize);
   return 1;
 }
 
+void TQvCustomHBDriver::NoteChangeByAnother(bool AExceptInnermost) {
+  const size_t count = FRuns.size() - (AExceptInnermost && !FRuns.empty() ? 1 : 0);
+  for (size_t i = 0; i < count; ++i)
+    if (!*FRuns[i]) *FRuns[i] = FProperties;
+}
+
 vcl::Integer TQvCustomHBDriver::EditProperties(vcl::Integer) {
+  const TRun run(*this);
   std::unique_ptr<IQvHBPropertiesDialog> dialog = DoCreatePropertiesDialog();
   if (!dialog) throw vcl::EInvalidOperation(SNoPropertiesDialog);
   core::TQvParameters params;
@@ -103,6 +128,7 @@ vcl::Integer TQvCustomHBDriver::GetPropertiesData(void* ABuffer, vcl::Integer AB
 
 vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer ASize) {
   if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(SPaymentOrderDataMissing);
+  const TRun run(*this);
   // An order of no bytes is told as what it is, not by the parser's reason of an empty buffer.
   if (ASize <= 0) {
     RecordFailure(SPaymentOrderEmpty);
@@ -183,6 +209,7 @@ vcl::Integer StatementCodePage(vcl::StringView AName) {
 }  // namespace
 
 vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
+  const TRun run(*this);
   // A receive called from within this one (from the message loop of its file selection) writes its
   // own document: where this one writes goes on once it is done.
   vcl::TStream* const outerStream = FStatementStream;
@@ -316,11 +343,43 @@ void TQvCustomHBDriver::LoadProperties(core::TQvParameters& AParams) {
 }
 
 void TQvCustomHBDriver::SaveProperties(core::TQvParameters& AParams) {
+  const core::TQvParameters* list = &AParams;
+  core::TQvParameters merged;
+  if (FHostWriting == 0 && !FRuns.empty()) {
+    // The innermost operation writes: to the ones it runs within, that is another's change.
+    NoteChangeByAnother(true);
+    if (const std::shared_ptr<vcl::TMemoryStream> found = *FRuns.back(); found && MergeChanges(AParams, *found, merged))
+      list = &merged;
+  }
   // The list is written aside first, so that a failure leaves the blob as it was; then it takes
   // the old blob's place (no copy).
-  auto written = std::make_unique<vcl::TMemoryStream>();
-  AParams.SaveToStream(*written);
-  FProperties.swap(written);
+  auto written = std::make_shared<vcl::TMemoryStream>();
+  list->SaveToStream(*written);
+  FProperties = std::move(written);
+}
+
+bool TQvCustomHBDriver::MergeChanges(const core::TQvParameters& AParams, vcl::TMemoryStream& AFound,
+                                     core::TQvParameters& AMerged) {
+  core::TQvParameters was;
+  try {
+    LoadProperties(AMerged);
+    AFound.SetPosition(0);
+    if (AFound.Size() > 0) was.LoadFromStream(AFound);
+  } catch (const std::exception&) {
+    return false;  // bytes that are no parameter list cannot take the changes
+  }
+  for (vcl::Integer i = 0; i < AParams.Count(); ++i) {
+    const core::TQvParameter* entry = AParams.GetParam(i);
+    const core::TQvParameter* before = was.ParamByName(entry->Name());
+    if (before && before->IsSame(entry, core::ckBasic)) continue;
+    const vcl::Integer at = AMerged.IndexOfName(entry->Name());
+    if (at >= 0) AMerged.Delete(at);
+    const vcl::Integer added = AMerged.Add(entry->Clone());
+    if (at >= 0) AMerged.MoveMember(added, at);
+  }
+  for (vcl::Integer i = 0; i < was.Count(); ++i)
+    if (const vcl::String& name = was.GetParam(i)->Name(); !AParams.ParamExist(name)) AMerged.DeleteByName(name);
+  return true;
 }
 
 bool TQvCustomHBDriver::RunVisual() { return ExtraProperty(u"RunVisual") == u"A"; }
@@ -342,8 +401,10 @@ vcl::Integer TQvCustomHBDriver::DoGetWhoIsWho() { return 37004; }
 
 void TQvCustomHBDriver::DoInitDriverProperties(const void* AData, vcl::Integer ASize) {
   if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(SPropertiesDataMissing);
-  FProperties->SetSize(0);
-  if (ASize > 0) FProperties->WriteBuffer(AData, ASize);
+  // A new blob: an operation going on may hold the one it replaces.
+  auto blob = std::make_shared<vcl::TMemoryStream>();
+  if (ASize > 0) blob->WriteBuffer(AData, ASize);
+  FProperties = std::move(blob);
 }
 
 void TQvCustomHBDriver::DoSetExtraProperty(const vcl::String& AName, const vcl::String& AValue) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/Guid.h"
 #include "base/Interface.h"
@@ -137,7 +138,10 @@ class TQvCustomHBDriver {
   /// Reads the blob into AParams; an empty blob clears AParams. Raises the stream error of the
   /// parameter reader for bytes that are not a parameter stream.
   void LoadProperties(core::TQvParameters& AParams);
-  /// Replaces the blob with AParams in the persistent stream form.
+  /// Replaces the blob with AParams in the persistent stream form. Within an operation that writes
+  /// the blob back (an export, a receive, the properties dialog's OK) while the blob was changed
+  /// by another meanwhile (the host, from a callback or by another call), only what AParams change
+  /// against the blob the operation found is written over the blob as it stands.
   void SaveProperties(core::TQvParameters& AParams);
   /// True when the extra property "RunVisual" is exactly "A": dialogs and message boxes may be
   /// shown. Otherwise inputs come from the extra properties and results go into the blob.
@@ -198,8 +202,22 @@ class TQvCustomHBDriver {
   /// Adds "<driver>: " + AText to ErrorMessage_NV of the blob, with Result_State "N"; a visual run
   /// shows AText in a message box first.
   void RecordFailure(vcl::StringView AText);
+  /// Notes, for each operation going on (all but the innermost with AExceptInnermost), that the
+  /// blob is changed by another now, unless that was noted already.
+  void NoteChangeByAnother(bool AExceptInnermost);
+  /// Into AMerged: the blob as it stands with what AParams change against AFound, the blob an
+  /// operation found (entries set, added or dropped); the rest as the other left it. False when
+  /// either blob is no parameter list.
+  bool MergeChanges(const core::TQvParameters& AParams, vcl::TMemoryStream& AFound, core::TQvParameters& AMerged);
 
-  std::unique_ptr<vcl::TMemoryStream> FProperties;
+  // The blob; an operation going on may hold the one it found.
+  std::shared_ptr<vcl::TMemoryStream> FProperties;
+  // The operations going on that write the blob back, the innermost last: each with the blob as it
+  // stood before another first changed it meanwhile (null while nobody did).
+  class TRun;
+  std::vector<std::shared_ptr<vcl::TMemoryStream>*> FRuns;
+  // InitDriverProperties is writing the host's blob.
+  vcl::Integer FHostWriting = 0;
   std::unique_ptr<vcl::TMemoryStream> FReceivedData;
   // While ReceiveBankStatement writes into the host's file: its stream, and whether ReceiveRows
   // wrote the document into it.

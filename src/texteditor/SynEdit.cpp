@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -210,7 +211,7 @@ TBufferCoord TCustomSynEdit::InsertText(TBufferCoord APos, vcl::StringView AText
   // An insertion only lengthens lines: the longest can only grow.
   if (FLongestValid)
     for (Integer l = APos.Line; l <= end.Line; ++l)
-      FLongest = std::max<Integer>(FLongest, static_cast<Integer>(LineText(l).size()));
+      FLongest = std::max<Integer>(FLongest, LineWidth(LineText(l)));
   if (FCurrentChange) FCurrentChange->push_back({true, APos, end, text, FCaret, FSelAnchor});
   return end;
 }
@@ -227,8 +228,8 @@ String TCustomSynEdit::DeleteText(TBufferCoord AFrom, TBufferCoord ATo) {
   const String joined = LineText(AFrom.Line).substr(0, AFrom.Char - 1) + LineText(ATo.Line).substr(ATo.Char - 1);
   // Shortening the longest line leaves the longest unknown until the scroll bars need it.
   for (Integer l = AFrom.Line; FLongestValid && l <= ATo.Line; ++l)
-    if (static_cast<Integer>(LineText(l).size()) >= FLongest) FLongestValid = false;
-  if (FLongestValid) FLongest = std::max<Integer>(FLongest, static_cast<Integer>(joined.size()));
+    if (LineWidth(LineText(l)) >= FLongest) FLongestValid = false;
+  if (FLongestValid) FLongest = std::max<Integer>(FLongest, LineWidth(joined));
   FLines->BeginUpdate();
   for (Integer l = ATo.Line; l > AFrom.Line; --l) FLines->Delete(l - 1);
   FLines->SetStrings(AFrom.Line - 1, joined);
@@ -457,7 +458,11 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
   // The column kept while moving up and down: the one the caret came from, or its own (laid out
   // only for a vertical move).
   const auto keptX = [&] { return (FOptions & eoKeepCaretX) ? FLastCaretX : RowColumn(FCaret); };
-  auto vertical = [&](Integer ALine) { MoveCaret(Clamp({keptX(), ALine}, pastEol), select); };
+  auto vertical = [&](Integer ALine) {
+    const Integer to = Clamp({1, ALine}, false).Line;
+    const String text = LineText(to);
+    MoveCaret({IndexAt(text, 0, static_cast<Integer>(text.size()), keptX() - 1, 1, pastEol) + 1, to}, select);
+  };
   // Up and down by the rows on the screen: the lines themselves without word wrap.
   auto verticalRows = [&](Integer ARows) {
     if (!FWordWrap) {
@@ -487,7 +492,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
       case ecWordRight: horizontal(WordEnd(FCaret)); break;
       // The ends of the caret's row on the screen: of its line without word wrap.
       case ecLineStart: horizontal(RowsAway(FCaret, 0, 1)); break;
-      case ecLineEnd: horizontal(RowsAway(FCaret, 0, len + 1)); break;
+      case ecLineEnd: horizontal(RowsAway(FCaret, 0, std::numeric_limits<Integer>::max())); break;
       case ecPageUp:
         SetTopLine(FTopLine - LinesInWindow());
         vertical(FCaret.Line - LinesInWindow());
@@ -609,15 +614,19 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
         break;
       case ecTab:
         if (FOptions & eoTabsToSpaces) {
-          const Integer column = (SelAvail() ? BlockBegin() : FCaret).Char;
-          ReplaceSelection(String(FTabWidth - (column - 1) % FTabWidth, u' '));
+          // Blanks up to the next tab stop of the line, tabs before counted as they show.
+          const TBufferCoord at = SelAvail() ? BlockBegin() : FCaret;
+          const Integer column = ColumnOf(LineText(at.Line), 0, at.Char - 1);
+          ReplaceSelection(String(FTabWidth - column % FTabWidth, u' '));
         } else {
           ReplaceSelection(u"\t");
         }
         break;
       case ecShiftTab: {
+        // The indentation's blanks and tabs up to the first tab stop.
         Integer blanks = 0;
-        while (blanks < len && blanks < FTabWidth && line[blanks] == u' ') ++blanks;
+        for (Integer column = 0; blanks < len && column < FTabWidth && IsBlank(line[blanks]); ++blanks)
+          column = ColumnAfter(column, line[blanks]);
         if (blanks > 0) {
           DeleteText({1, FCaret.Line}, {blanks + 1, FCaret.Line});
           FCaret.Char = std::max<Integer>(1, FCaret.Char - blanks);
@@ -824,6 +833,17 @@ void TCustomSynEdit::SetLeftChar(Integer AValue) {
   Invalidate();
 }
 
+void TCustomSynEdit::SetTabWidth(Integer AValue) {
+  AValue = std::clamp<Integer>(AValue, 1, 256);
+  if (AValue == FTabWidth) return;
+  FTabWidth = AValue;
+  // Every line with a tab takes another width.
+  FLongestValid = false;
+  UpdateScrollBars();
+  UpdateCaret();
+  Invalidate();
+}
+
 void TCustomSynEdit::SetWordWrap(bool AValue) {
   if (FWordWrap == AValue) return;
   FWordWrap = AValue;
@@ -849,8 +869,14 @@ std::vector<Integer> TCustomSynEdit::RowStarts(const String& ALine) const {
     return c == u' ' || c == u'\t';
   };
   Integer start = 0;
-  while (len - start > cols) {
-    Integer end = start + cols;
+  for (;;) {
+    // The characters that fit in the window's columns, one at least (a tab wider than the window).
+    Integer end = start;
+    for (Integer column = 0; end < len; ++end) {
+      column = ColumnAfter(column, ALine[static_cast<size_t>(end)]);
+      if (column > cols && end > start) break;
+    }
+    if (end >= len) break;
     // A row that would cut a word ends after its last blank instead, when it has one.
     if (!blank(end)) {
       Integer k = end;
@@ -868,10 +894,35 @@ Integer TCustomSynEdit::RowOf(const std::vector<Integer>& AStarts, Integer AChar
   return std::max<Integer>(0, static_cast<Integer>(j));
 }
 
+Integer TCustomSynEdit::ColumnOf(const String& ALine, Integer AStart, Integer AIndex) const {
+  const Integer end = std::clamp<Integer>(AIndex, AStart, std::max<Integer>(AStart, static_cast<Integer>(ALine.size())));
+  Integer column = 0;
+  for (Integer i = AStart; i < end; ++i)
+    column = ColumnAfter(column, ALine[static_cast<size_t>(i)]);
+  return column + std::max<Integer>(0, AIndex - end);
+}
+
+Integer TCustomSynEdit::IndexAt(const String& ALine, Integer AStart, Integer AEnd, Integer AOffset,
+                                Integer AUnitsPerCell, bool APastEnd) const {
+  const auto offset = static_cast<vcl::Int64>(std::max<Integer>(0, AOffset));
+  const Integer end = std::min<Integer>(AEnd, static_cast<Integer>(ALine.size()));
+  Integer i = AStart, column = 0;
+  // The first character whose middle lies beyond the offset: the place before it.
+  for (; i < end; ++i) {
+    const Integer next = ColumnAfter(column, ALine[static_cast<size_t>(i)]);
+    if (2 * offset < static_cast<vcl::Int64>(column + next) * AUnitsPerCell) return i;
+    column = next;
+  }
+  if (!APastEnd) return i;
+  const vcl::Int64 beyond = (offset - static_cast<vcl::Int64>(column) * AUnitsPerCell + AUnitsPerCell / 2) / AUnitsPerCell;
+  return i + static_cast<Integer>(std::clamp<vcl::Int64>(beyond, 0, std::numeric_limits<Integer>::max() / 2 - i));
+}
+
 Integer TCustomSynEdit::RowColumn(TBufferCoord APos) const {
-  if (!FWordWrap) return APos.Char;
-  const std::vector<Integer> starts = RowStarts(LineText(APos.Line));
-  return APos.Char - starts[static_cast<size_t>(RowOf(starts, APos.Char))];
+  const String line = LineText(APos.Line);
+  if (!FWordWrap) return ColumnOf(line, 0, APos.Char - 1) + 1;
+  const std::vector<Integer> starts = RowStarts(line);
+  return ColumnOf(line, starts[static_cast<size_t>(RowOf(starts, APos.Char))], APos.Char - 1) + 1;
 }
 
 TBufferCoord TCustomSynEdit::RowsAway(TBufferCoord APos, Integer ARows, Integer AColumn) const {
@@ -892,8 +943,10 @@ TBufferCoord TCustomSynEdit::RowsAway(TBufferCoord APos, Integer ARows, Integer 
   const auto j = static_cast<size_t>(row);
   // The column as far as the row reaches: a row that wraps ends before the next row's first
   // character, the last row after the line's last one.
-  const Integer last = j + 1 < starts.size() ? starts[j + 1] - 1 : static_cast<Integer>(LineText(line).size());
-  return {std::min(starts[j] + std::max<Integer>(1, AColumn) - 1, last) + 1, line};
+  const String text = LineText(line);
+  const Integer last = j + 1 < starts.size() ? starts[j + 1] - 1 : static_cast<Integer>(text.size());
+  const Integer at = IndexAt(text, starts[j], last + 1, std::max<Integer>(1, AColumn) - 1, 1, false);
+  return {std::min(at, last) + 1, line};
 }
 
 void TCustomSynEdit::EnsureCursorPosVisible() {
@@ -909,17 +962,20 @@ void TCustomSynEdit::EnsureCursorPosVisible() {
     }
     return;
   }
-  const Integer cols = CharsInWindow();
-  if (FCaret.Char < FLeftChar) SetLeftChar(FCaret.Char);
-  else if (FCaret.Char >= FLeftChar + cols) SetLeftChar(FCaret.Char - cols + 1);
+  const Integer cols = CharsInWindow(), column = RowColumn(FCaret);
+  if (column < FLeftChar) SetLeftChar(column);
+  else if (column >= FLeftChar + cols) SetLeftChar(column - cols + 1);
 }
 
 TBufferCoord TCustomSynEdit::PixelsToRowColumn(Integer X, Integer Y) const {
   const Integer cw = CharWidth();
-  const Integer cells = std::max<Integer>(0, (X - GutterWidth() + cw / 2) / cw);
+  const Integer offset = std::max<Integer>(0, X - GutterWidth());
   if (!FWordWrap) {
-    const Integer row = FTopLine + std::max<Integer>(0, Y) / LineHeight();
-    return Clamp({FLeftChar + cells, row}, (FOptions & eoScrollPastEol) != 0);
+    const bool pastEol = (FOptions & eoScrollPastEol) != 0;
+    const Integer row = Clamp({1, FTopLine + std::max<Integer>(0, Y) / LineHeight()}, false).Line;
+    const String line = LineText(row);
+    return Clamp({IndexAt(line, 0, static_cast<Integer>(line.size()), offset + (FLeftChar - 1) * cw, cw, pastEol) + 1, row},
+                 pastEol);
   }
   // The line whose rows hold Y, then the row within it.
   Integer row = std::max<Integer>(0, Y) / LineHeight(), line = FTopLine;
@@ -927,24 +983,29 @@ TBufferCoord TCustomSynEdit::PixelsToRowColumn(Integer X, Integer Y) const {
     row -= rows;
     ++line;
   }
-  const std::vector<Integer> starts = RowStarts(LineText(line));
+  const String text = LineText(line);
+  const std::vector<Integer> starts = RowStarts(text);
   const auto j = static_cast<size_t>(std::min<Integer>(row, static_cast<Integer>(starts.size()) - 1));
-  Integer col = starts[j] + cells;
+  const Integer rowEnd = j + 1 < starts.size() ? starts[j + 1] : static_cast<Integer>(text.size());
+  Integer col = IndexAt(text, starts[j], rowEnd, offset, cw, false);
   // A row that wraps ends where the next one starts: the caret stays before that character.
   if (j + 1 < starts.size()) col = std::min(col, starts[j + 1] - 1);
   return Clamp({col + 1, line}, false);
 }
 
 vcl::TPoint TCustomSynEdit::RowColumnToPixels(TBufferCoord APos) const {
+  const String line = LineText(APos.Line);
   if (!FWordWrap)
-    return {GutterWidth() + (APos.Char - FLeftChar) * CharWidth(), (APos.Line - FTopLine) * LineHeight()};
+    return {GutterWidth() + (ColumnOf(line, 0, APos.Char - 1) - (FLeftChar - 1)) * CharWidth(),
+            (APos.Line - FTopLine) * LineHeight()};
   Integer row = 0;
   for (Integer l = FTopLine; l < APos.Line; ++l) row += RowsOf(l);
   for (Integer l = APos.Line; l < FTopLine; ++l) row -= RowsOf(l);
-  const std::vector<Integer> starts = RowStarts(LineText(APos.Line));
+  const std::vector<Integer> starts = RowStarts(line);
   const auto j = std::max<Integer>(
       0, static_cast<Integer>(std::upper_bound(starts.begin(), starts.end(), APos.Char - 1) - starts.begin()) - 1);
-  return {GutterWidth() + (APos.Char - 1 - starts[static_cast<size_t>(j)]) * CharWidth(), (row + j) * LineHeight()};
+  return {GutterWidth() + ColumnOf(line, starts[static_cast<size_t>(j)], APos.Char - 1) * CharWidth(),
+          (row + j) * LineHeight()};
 }
 
 void TCustomSynEdit::UpdateScrollBars() {
@@ -961,7 +1022,7 @@ void TCustomSynEdit::UpdateScrollBars() {
   if (!FLongestValid) {
     FLongest = 0;
     for (Integer i = 0; i < FLines->Count(); ++i)
-      FLongest = std::max<Integer>(FLongest, static_cast<Integer>(FLines->Strings(i).size()));
+      FLongest = std::max<Integer>(FLongest, LineWidth(FLines->Strings(i)));
     FLongestValid = true;
   }
   vcl::TScrollInfo h;
@@ -997,6 +1058,41 @@ void TCustomSynEdit::DoOnPaintTransient(TTransientType ATransientType) {
 }
 
 // ---- painting ----
+
+/// The columns of one row of a line on the screen, from AStart to AEnd (indexes from 0): where each
+/// of its characters starts, counted from the row's start, and each place after its end a cell on.
+class TCustomSynEdit::TRowColumns {
+ public:
+  TRowColumns(const TCustomSynEdit& AEditor, const String& ALine, Integer AStart, Integer AEnd)
+      : Start(AStart), End(AEnd) {
+    // A row without a tab needs no table: a cell for each character.
+    if (ALine.find(u'\t', static_cast<size_t>(AStart)) >= static_cast<size_t>(AEnd)) return;
+    FColumns.resize(static_cast<size_t>(AEnd - AStart + 1));
+    Integer column = 0;
+    for (Integer i = AStart; i < AEnd; ++i) {
+      FColumns[static_cast<size_t>(i - AStart)] = column;
+      column = AEditor.ColumnAfter(column, ALine[static_cast<size_t>(i)]);
+    }
+    FColumns.back() = column;
+  }
+  /// The column at which the place AIndex starts.
+  Integer At(Integer AIndex) const {
+    const Integer k = AIndex - Start;
+    if (FColumns.empty()) return k;
+    const auto last = static_cast<Integer>(FColumns.size()) - 1;
+    return k <= last ? FColumns[static_cast<size_t>(k)] : FColumns.back() + k - last;
+  }
+  /// The place that shows column AColumn (the tab that covers it, or a place after the end).
+  Integer IndexOfColumn(Integer AColumn) const {
+    if (FColumns.empty()) return Start + AColumn;
+    if (AColumn >= FColumns.back()) return End + AColumn - FColumns.back();
+    return Start + static_cast<Integer>(std::upper_bound(FColumns.begin(), FColumns.end(), AColumn) - FColumns.begin()) - 1;
+  }
+  const Integer Start, End;
+
+ private:
+  std::vector<Integer> FColumns;
+};
 
 void TCustomSynEdit::PrepareRanges() {
   if (!FHighlighter) return;
@@ -1080,21 +1176,31 @@ void TCustomSynEdit::Paint() {
     const std::vector<Integer>& starts = shownLine.Starts;
     const auto rows = static_cast<Integer>(starts.size());
     const String line = LineText(l);
-    // Calls AEach(x, y, from, count) for the part of the characters [AFrom, AFrom + ACount) on
-    // each row in view: x is the pixel of AFrom's part on that row. Only the columns in view are
-    // handed on: what is scrolled out to the left would cover the gutter, and a very long line
-    // would cost its whole length at every paint.
+    const auto len = static_cast<Integer>(line.size());
+    // The columns of each row: where each character starts, counted from the row's start.
+    std::vector<TRowColumns> rowColumns;
+    for (Integer j = 0; j < rows; ++j) {
+      const Integer rowStart = starts[static_cast<size_t>(j)];
+      rowColumns.emplace_back(*this, line, rowStart, j + 1 < rows ? starts[static_cast<size_t>(j + 1)] : len);
+    }
+    // Calls AEach(x, y, from, count, columns) for the part of the characters [AFrom, AFrom + ACount)
+    // on each row in view: x is the pixel of AFrom's part on that row, columns the row's. Only the
+    // columns in view are handed on: what is scrolled out to the left would cover the gutter, and a
+    // very long line would cost its whole length at every paint.
     auto eachRow = [&](Integer AFrom, Integer ACount, auto&& AEach) {
       if (!FWordWrap) {
-        const Integer from = std::max(AFrom, FLeftChar - 1), to = std::min(AFrom + ACount, FLeftChar + columns);
-        if (to > from) AEach(gw + (from - (FLeftChar - 1)) * cw, y, from, to - from);
+        const TRowColumns& r = rowColumns.front();
+        const Integer left = FLeftChar - 1;
+        const Integer from = std::max(AFrom, r.IndexOfColumn(left));
+        const Integer to = std::min(AFrom + ACount, r.IndexOfColumn(left + columns) + 1);
+        if (to > from) AEach(gw + (r.At(from) - left) * cw, y, from, to - from, r);
         return;
       }
       for (Integer j = 0; j < rows && y + j * lh <= client.Bottom; ++j) {
-        const Integer rowStart = starts[static_cast<size_t>(j)];
-        const Integer rowEnd = j + 1 < rows ? starts[static_cast<size_t>(j + 1)] : std::max(AFrom + ACount, rowStart);
-        const Integer from = std::max(AFrom, rowStart), to = std::min(AFrom + ACount, rowEnd);
-        if (to > from) AEach(gw + (from - rowStart) * cw, y + j * lh, from, to - from);
+        const TRowColumns& r = rowColumns[static_cast<size_t>(j)];
+        const Integer rowEnd = j + 1 < rows ? r.End : std::max(AFrom + ACount, r.Start);
+        const Integer from = std::max(AFrom, r.Start), to = std::min(AFrom + ACount, rowEnd);
+        if (to > from) AEach(gw + r.At(from) * cw, y + j * lh, from, to - from, r);
       }
     };
     vcl::TColor background = Color(), special = vcl::clNone;
@@ -1123,10 +1229,23 @@ void TCustomSynEdit::Paint() {
       }
       canvas->Brush()->SetStyle(vcl::bsSolid);
     };
+    // Each stretch between tabs is drawn in its columns; a tab shows as the blank it leaves.
     auto drawRun = [&](Integer AFrom, const String& AText, vcl::TColor AColor, vcl::Byte AStyle) {
-      eachRow(AFrom, static_cast<Integer>(AText.size()), [&](Integer AX, Integer AY, Integer APartFrom, Integer ACount) {
-        drawPart(AX, AY, AText.substr(static_cast<size_t>(APartFrom - AFrom), static_cast<size_t>(ACount)), AColor, AStyle);
-      });
+      eachRow(AFrom, static_cast<Integer>(AText.size()),
+              [&](Integer AX, Integer AY, Integer APartFrom, Integer ACount, const TRowColumns& AColumns) {
+                for (Integer i = APartFrom, end = APartFrom + ACount; i < end;) {
+                  if (AText[static_cast<size_t>(i - AFrom)] == u'\t') {
+                    ++i;
+                    continue;
+                  }
+                  Integer stretch = i;
+                  while (stretch < end && AText[static_cast<size_t>(stretch - AFrom)] != u'\t') ++stretch;
+                  drawPart(AX + (AColumns.At(i) - AColumns.At(APartFrom)) * cw, AY,
+                           AText.substr(static_cast<size_t>(i - AFrom), static_cast<size_t>(stretch - i)), AColor,
+                           AStyle);
+                  i = stretch;
+                }
+              });
     };
     if (FHighlighter) {
       FHighlighter->SetLine(line, l);
@@ -1144,10 +1263,12 @@ void TCustomSynEdit::Paint() {
       const Integer from = l == selBegin.Line ? selBegin.Char - 1 : 0;
       const Integer to = l == selEnd.Line ? selEnd.Char - 1 : static_cast<Integer>(line.size()) + 1;
       if (to > from) {
-        eachRow(from, to - from, [&](Integer AX, Integer AY, Integer, Integer ACount) {
-          canvas->Brush()->SetColor(vcl::clHighlight);
-          canvas->FillRect({std::max(AX, gw), AY, AX + ACount * cw, AY + lh});
-        });
+        eachRow(from, to - from,
+                [&](Integer AX, Integer AY, Integer APartFrom, Integer ACount, const TRowColumns& AColumns) {
+                  canvas->Brush()->SetColor(vcl::clHighlight);
+                  const Integer width = AColumns.At(APartFrom + ACount) - AColumns.At(APartFrom);
+                  canvas->FillRect({std::max(AX, gw), AY, AX + width * cw, AY + lh});
+                });
         const String text = from < static_cast<Integer>(line.size()) ? line.substr(from, to - from) : String();
         if (!text.empty()) drawRun(from, text, vcl::clHighlightText, 0);
       }

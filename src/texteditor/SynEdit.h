@@ -118,8 +118,9 @@ class TCustomSynEdit : public vcl::TCustomControl {
   virtual void SetReadOnly(bool AValue) { FReadOnly = AValue; }
   bool InsertMode() const noexcept { return FInsertMode; }
   void SetInsertMode(bool AValue) { FInsertMode = AValue; }
+  /// The columns from one tab stop to the next (1 to 256): a tab reaches to the next tab stop.
   Integer TabWidth() const noexcept { return FTabWidth; }
-  void SetTabWidth(Integer AValue) { FTabWidth = AValue < 1 ? 1 : AValue; }
+  void SetTabWidth(Integer AValue);
   TSynEditorOptions Options() const noexcept { return FOptions; }
   void SetOptions(TSynEditorOptions AValue) { FOptions = AValue; }
   TSynCustomHighlighter* Highlighter() const noexcept { return FHighlighter; }
@@ -146,6 +147,7 @@ class TCustomSynEdit : public vcl::TCustomControl {
   // ---- view ----
   Integer TopLine() const noexcept { return FTopLine; }
   void SetTopLine(Integer AValue);
+  /// The first column in view (from 1).
   Integer LeftChar() const noexcept { return FLeftChar; }
   void SetLeftChar(Integer AValue);
   Integer LinesInWindow() const;
@@ -199,6 +201,7 @@ class TCustomSynEdit : public vcl::TCustomControl {
  private:
   struct TChange;
   class TLines;
+  class TRowColumns;
   void WMGetDlgCode(vcl::TMessage& Message);
   // The caret goes with the window system's keyboard focus, not with the form's entering and
   // leaving: a form made active again gives its control the focus back without entering it anew,
@@ -236,10 +239,26 @@ class TCustomSynEdit : public vcl::TCustomControl {
   Integer MaxTopLine() const;
   /// The row (0-based) of a line, laid out in the rows AStarts, that shows character AChar.
   static Integer RowOf(const std::vector<Integer>& AStarts, Integer AChar);
-  /// The column (1-based) of APos on its row on the screen: its character without word wrap.
+  /// The column (from 0) at which character AIndex (from 0) of ALine starts, counted from the
+  /// character AStart that begins its row: a tab reaches to the next tab stop, every other
+  /// character takes one cell, and so does each place after the line's end.
+  Integer ColumnOf(const String& ALine, Integer AStart, Integer AIndex) const;
+  /// The place (index from 0) of the row of ALine from AStart to AEnd whose left edge lies nearest
+  /// to AOffset, counted in AUnitsPerCell units a cell from the row's start: at most AEnd, or past
+  /// it (a cell a place) with APastEnd.
+  Integer IndexAt(const String& ALine, Integer AStart, Integer AEnd, Integer AOffset, Integer AUnitsPerCell,
+                  bool APastEnd) const;
+  /// The column after a character AChar that starts at column AColumn: a tab reaches to the next
+  /// tab stop, anything else takes one cell.
+  Integer ColumnAfter(Integer AColumn, vcl::Char AChar) const noexcept {
+    return AChar == u'\t' ? (AColumn / FTabWidth + 1) * FTabWidth : AColumn + 1;
+  }
+  /// The width of ALine in columns.
+  Integer LineWidth(const String& ALine) const { return ColumnOf(ALine, 0, static_cast<Integer>(ALine.size())); }
+  /// The column (1-based) of APos on its row on the screen.
   Integer RowColumn(TBufferCoord APos) const;
-  /// The place ARows rows on the screen below APos (above for a negative count), at column
-  /// AColumn of that row or its end when the row is shorter; the first or the last row of the
+  /// The place ARows rows on the screen below APos (above for a negative count), nearest to column
+  /// AColumn of that row or at its end when the row is shorter; the first or the last row of the
   /// text when there are fewer rows.
   TBufferCoord RowsAway(TBufferCoord APos, Integer ARows, Integer AColumn) const;
   /// The caret's column is the one that moving up and down keeps (FLastCaretX).
@@ -283,7 +302,7 @@ class TCustomSynEdit : public vcl::TCustomControl {
   // The character cell, measured on first use after a change of font or window (0: not measured).
   mutable Integer FCharWidth = 0;
   mutable Integer FLineHeight = 0;
-  // The length of the longest line (the horizontal scroll range), kept up to date by the edits and
+  // The width of the longest line in columns (the horizontal scroll range), kept up to date by the edits and
   // counted again only after the longest line was shortened or the lines were changed from outside.
   Integer FLongest = 0;
   bool FLongestValid = false;

@@ -2,8 +2,10 @@
 // remembered, a master outside a batch, and the result with the collected errors.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "FormCloser.h"
 #include "QclTestSupport.h"
@@ -134,6 +136,59 @@ TEST_F(ConfirmTest, ABatchEndedOrAParentClosedWhileAQuestionIsOpenLeavesNothingF
     EXPECT_EQ(master.ItemCount(), what == wParentBefore ? 1 : 0) << "an ended batch keeps no answer";
   }
   if (!FForm) NewForm();
+}
+
+/// Notes on which thread the form that owns it is freed: windows are worked on by the main
+/// thread only.
+class TFreedOn : public vcl::TComponent {
+ public:
+  TFreedOn(vcl::TComponent* AOwner, std::vector<bool>& AOnMainThread)
+      : vcl::TComponent(AOwner), FOnMainThread(AOnMainThread) {}
+  ~TFreedOn() override { FOnMainThread.push_back(vcl::IsMainThread()); }
+
+ private:
+  std::vector<bool>& FOnMainThread;
+};
+
+// A batch run by a worker thread: its questions and its result are made, shown and freed on the
+// main thread while the worker waits, and the answers, remembered per kind, reach the worker.
+TEST_F(ConfirmTest, ABatchOnAWorkerAsksAndReportsOnTheMainThread) {
+  qcltest::TActivationThreads<qcl::TQCLMessageBoxForm> shown;
+  std::vector<bool> freed;
+  std::vector<Integer> answers;
+  std::string memo;
+  // The user answers Yes for all, then reads the result once it shows.
+  std::function<void()> readResult = [&] {
+    auto* r = Shown<qcl::TQvConfirmationResultMessageForm>();
+    if (r == nullptr) return Later(readResult);
+    new TFreedOn(r, freed);
+    memo = qcltest::U8(r->WarningsMemo()->Text());
+    r->SetModalResult(vcl::mrOk);
+  };
+  Later([&] {
+    auto* f = Shown<qcl::TQvConfirmationMessageForm>();
+    ASSERT_NE(f, nullptr);
+    new TFreedOn(f, freed);
+    ++FOrms;
+    f->CheckBoxAllInOne()->SetChecked(true);
+    f->SetModalResult(vcl::mrYes);
+    Later(readResult);
+  });
+  EXPECT_EQ(qcltest::RunOnServedWorker([&] {
+              qcl::TQvAutoConfirmationMaster master(false);
+              master.Start(u"", u"");
+              for (const char16_t* name : {u"Smazat \"A\"?", u"Smazat \"B\"?"})
+                answers.push_back(master.ShowDialog(nullptr, u"Dotaz", name, 1));
+              master.AddErrorMsg(u"B nelze smazat");
+              master.Stop();
+              master.ShowResultDialog(nullptr, u"Mazání", u"Hotovo.");
+            }),
+            "");
+  EXPECT_EQ(answers, (std::vector<Integer>{vcl::mrYes, vcl::mrYes}));
+  EXPECT_EQ(FOrms, 1) << "the second question of the kind is answered without a form";
+  EXPECT_EQ(memo, "- B nelze smazat\r\n");
+  EXPECT_EQ(shown.OnMainThread, (std::vector<bool>{true, true}));
+  EXPECT_EQ(freed, (std::vector<bool>{true, true})) << "both forms are freed on the main thread";
 }
 
 TEST_F(ConfirmTest, TheResultShowsCollectedErrorsOneALine) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -37,8 +38,10 @@ struct ScriptedDialogs : hbd::IQvDriverDialogProvider {
   std::deque<vcl::Integer> files;                   ///< answers of the file selections: index or -1
   std::vector<vcl::String> prompts;                 ///< "caption|description|proposed value"
   std::vector<std::vector<hbd::TQvFileSelectionItem>> listed;
+  std::function<void()> whileAsking;  ///< run once, when the next dialog opens (the host's doing then)
 
   bool InputQuery(const vcl::String& ACaption, const vcl::String& ADescription, vcl::String& AValue) override {
+    if (whileAsking) std::exchange(whileAsking, nullptr)();
     prompts.push_back(ACaption + u"|" + ADescription + u"|" + AValue);
     if (inputs.empty()) ADD_FAILURE() << "unexpected input query";
     if (inputs.empty()) return false;
@@ -50,6 +53,7 @@ struct ScriptedDialogs : hbd::IQvDriverDialogProvider {
   vcl::Integer SelectFile(const vcl::String& ACaption, const vcl::String& AFolder,
                           const std::vector<hbd::TQvFileSelectionItem>& AItems, bool,
                           const vcl::String&) override {
+    if (whileAsking) std::exchange(whileAsking, nullptr)();
     prompts.push_back(ACaption + u"|" + AFolder);
     listed.push_back(AItems);
     if (files.empty()) ADD_FAILURE() << "unexpected file selection";
@@ -59,6 +63,22 @@ struct ScriptedDialogs : hbd::IQvDriverDialogProvider {
     return answer;
   }
 };
+
+/// What a host does to set one property of the driver: it reads the blob, sets the string AName to
+/// AValue in it and hands the blob back.
+inline void HostSets(hbd::TQvCustomHBDriver& ADriver, const char16_t* AName, const char16_t* AValue) {
+  std::string bytes(static_cast<size_t>(ADriver.GetPropertiesSize()), '\0');
+  ADriver.GetPropertiesData(bytes.data(), static_cast<vcl::Integer>(bytes.size()));
+  core::TQvParameters params;
+  if (!bytes.empty()) {
+    hbd::TQvHostBytesStream blob(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
+    params.LoadFromStream(blob);
+  }
+  params.GetOrCreateParam(core::dtString, AName)->SetAsString(AValue);
+  vcl::TMemoryStream written;
+  params.SaveToStream(written);
+  ADriver.InitDriverProperties(written.Memory(), static_cast<vcl::Integer>(written.Size()));
+}
 
 /// A visual run's stage: the scripted dialogs and a headless user interface, both installed for the
 /// scope's lifetime.

@@ -333,6 +333,85 @@ TEST(DriverBase, EditPropertiesShowsTheDialogWhateverRunVisualSays) {
   EXPECT_THROW(driver.EditProperties(0), vcl::EInvalidOperation);
 }
 
+/// The test dialog that runs Opened as it is shown.
+struct TOpenedDialog : TTestDialog {
+  using TTestDialog::TTestDialog;
+  std::function<void()> Opened;
+  vcl::TCustomForm* Form() override {
+    Opened();
+    return nullptr;
+  }
+};
+
+// The host sets properties while the properties dialog is open: OK writes what the dialog changed
+// and leaves the rest as the host set it, also a setting the dialog shows but the user left alone.
+TEST(DriverBase, WhatTheHostSetsWhileThePropertiesDialogIsOpenOutlivesItsOK) {
+  struct Case {
+    const char* what;
+    const char16_t* exportBefore;  // the dialog saves "/srv/out"
+    const char16_t* hostExport;  // what the host sets meanwhile, or nothing
+    std::string exportAfter;
+  };
+  const Case cases[] = {
+      {"a setting the dialog changed is the dialog's", u"/old", nullptr, "/srv/out"},
+      {"the host's value of a setting the dialog left alone stays", u"/srv/out", u"/host/out", "/host/out"},
+      {"the dialog's change of a setting the host set too is the dialog's", u"/old", u"/host/out", "/srv/out"},
+  };
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestDriver driver;
+    core::TQvParameters before;
+    before.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(c.exportBefore);
+    before.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(u"/in");
+    before.NewFromDataType(core::dtString, u"Gone")->SetAsString(u"the host drops it");
+    driver.SaveProperties(before);
+    std::vector<std::string> log;
+    driver.Dialog = [&] {
+      auto dialog = std::make_unique<TOpenedDialog>(log);
+      dialog->Opened = [&] {
+        // The host's doing while the dialog is open: one setting more, one changed, one dropped.
+        core::TQvParameters now;
+        driver.LoadProperties(now);
+        now.NewFromDataType(core::dtString, u"HostNote")->SetAsString(u"set meanwhile");
+        now.ParamByName(u"ImportPath")->SetAsString(u"/host/in");
+        if (c.hostExport) now.ParamByName(u"ExportPath")->SetAsString(c.hostExport);
+        now.DeleteByName(u"Gone");
+        vcl::TMemoryStream blob;
+        now.SaveToStream(blob);
+        driver.InitDriverProperties(blob.Memory(), static_cast<vcl::Integer>(blob.Size()));
+      };
+      return dialog;
+    };
+    ui.AnswerNext(core::mrOk);
+    EXPECT_EQ(driver.EditProperties(0), 1);
+    core::TQvParameters after;
+    driver.LoadProperties(after);
+    EXPECT_EQ(vcl::StringToUtf8(after.ParamAsString(u"ExportPath", u"")), c.exportAfter);
+    EXPECT_EQ(vcl::StringToUtf8(after.ParamAsString(u"ImportPath", u"")), "/host/in");
+    EXPECT_EQ(vcl::StringToUtf8(after.ParamAsString(u"HostNote", u"")), "set meanwhile");
+    EXPECT_FALSE(after.ParamExist(u"Gone"));
+  }
+  // Bytes the host hands over that are no parameter list cannot take the dialog's changes: OK
+  // writes the dialog's settings in their place.
+  TTestDriver driver;
+  std::vector<std::string> log;
+  driver.Dialog = [&] {
+    auto dialog = std::make_unique<TOpenedDialog>(log);
+    dialog->Opened = [&] {
+      const char garbage[] = "not a parameter list";
+      driver.InitDriverProperties(garbage, sizeof garbage);
+    };
+    return dialog;
+  };
+  ui.AnswerNext(core::mrOk);
+  EXPECT_EQ(driver.EditProperties(0), 1);
+  core::TQvParameters after;
+  driver.LoadProperties(after);
+  EXPECT_EQ(vcl::StringToUtf8(after.ParamAsString(u"ExportPath", u"")), "/srv/out");
+}
+
 TEST(DriverBase, PropertiesRoundTripThroughTheBlob) {
   TTestDriver driver;
   core::TQvParameters empty;

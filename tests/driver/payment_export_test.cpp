@@ -1306,6 +1306,42 @@ TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
   EXPECT_EQ(ui.MessageBoxes().size(), 1u);
 }
 
+// The host sets properties while a visual export asks its questions: what it set outlives the run,
+// which writes only what it changed itself (its message), made or refused.
+TEST_F(PaymentExportTest, WhatTheHostSetsDuringAVisualRunOutlivesIt) {
+  struct Case {
+    const char* what;
+    const char* order;
+    std::deque<std::pair<bool, vcl::String>> inputs;
+    std::string state;  // Result_State after the run
+  };
+  const Case cases[] = {
+      {"the file made", kTwoRows, {{true, u"0000"}, {true, u"T"}}, "<none>"},
+      {"the kind refused", "<PaymentOrder><Rows><Row><Amount>5</Amount><TargetBankAccount>Konto 7/12"
+                           "</TargetBankAccount></Row></Rows></PaymentOrder>",
+       {{true, u"0000"}, {true, u"T"}}, "N"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings({{u"ExportPath", Path("exp")}, {u"HostNote", u"before"}});
+    hbdtest::VisualRunScope run;
+    Extra(u"RunVisual", u"A");
+    run.dialogs.inputs = c.inputs;
+    run.dialogs.whileAsking = [&] {
+      hbdtest::HostSets(*FDriver, u"HostNote", u"set while asked");
+      hbdtest::HostSets(*FDriver, u"ImportPath", u"/host/in");
+    };
+    Send(c.order);
+    EXPECT_EQ(U8(Blob().ParamAsString(u"HostNote", u"")), "set while asked");
+    EXPECT_EQ(U8(Blob().ParamAsString(u"ImportPath", u"")), "/host/in");
+    EXPECT_EQ(U8(Blob().ParamAsString(u"ExportPath", u"")), U8(Path("exp")));
+    ASSERT_EQ(run.ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(Blob().ParamAsString(u"ErrorMessage_NV", u""), run.ui.MessageBoxes()[0].Text) << "the run's message";
+    EXPECT_EQ(U8(Blob().ParamAsString(u"Result_State", u"<none>")), c.state);
+    for (const std::string& f : Files()) std::filesystem::remove(FTmp.Native("exp/" + f));
+  }
+}
+
 TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
   hbdtest::VisualRunScope run;
   auto& dialogs = run.dialogs;

@@ -713,6 +713,23 @@ TEST_F(StatementImportTest, AFileWhoseNameIsNotUtf8IsReadWhenPicked) {
   EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
 }
 
+// The host sets properties while a visual receive lists the files: what it set outlives the run,
+// which writes only what it changed itself (the file picked).
+TEST_F(StatementImportTest, WhatTheHostSetsDuringAVisualRunOutlivesIt) {
+  hbdtest::VisualRunScope run;
+  Extra(u"RunVisual", u"A");
+  Statement("a.TXT", StatementLine({}));
+  run.dialogs.files = {0};
+  run.dialogs.whileAsking = [&] {
+    hbdtest::HostSets(*FDriver, u"HostNote", u"set while asked");
+    hbdtest::HostSets(*FDriver, u"ExportPath", u"/host/out");
+  };
+  EXPECT_GT(FDriver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(ImportU8(Blob().ParamAsString(u"HostNote", u"")), "set while asked");
+  EXPECT_EQ(ImportU8(Blob().ParamAsString(u"ExportPath", u"")), "/host/out");
+  EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), Path("in/a.TXT")) << "what the run chose";
+}
+
 TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
   hbdtest::VisualRunScope run;
   auto& dialogs = run.dialogs;

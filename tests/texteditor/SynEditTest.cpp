@@ -397,6 +397,117 @@ TEST_F(Editor, HomeAndEndGoToTheEndsOfTheRowShown) {
   }
 }
 
+// Text with tabs: a tab reaches to the next tab stop (every TabWidth columns), so a line with tabs
+// lines up with one that has blanks in their place. Painted, clicked, walked up and down, selected
+// and scrolled, unwrapped and wrapped.
+TEST_F(Editor, TabsReachToTheNextTabStop) {
+  const vcl::Integer cw = FEd->CharWidth(), lh = FEd->LineHeight(), gw = FEd->GutterWidth();
+  struct Case {
+    const char* Name;
+    vcl::Integer TabWidth;
+    const char16_t* Tabbed;  // ends in "X"
+    const char16_t* Blanked;  // the same columns with blanks, "X" in the same column
+    vcl::Integer Column;  // of "X", from 0
+    vcl::Integer InTab;  // a column inside the last tab before "X", in its left half
+  };
+  const Case cases[] = {
+      {"a tab at the start", 4, u"\tX", u"    X", 4, 1},
+      {"a tab after two characters", 4, u"ab\tX", u"ab  X", 4, 2},
+      {"a tab right at a tab stop", 4, u"abcd\tX", u"abcd    X", 8, 5},
+      {"two tabs of eight", 8, u"a\t\tX", u"a               X", 16, 9},
+  };
+  for (const bool wrap : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (wrap ? ", wrapped" : ""));
+      FEd->SetWordWrap(wrap);
+      FEd->SetTabWidth(c.TabWidth);
+      const String tabbed = c.Tabbed;
+      const auto x = static_cast<vcl::Integer>(tabbed.size());  // the character "X"
+      FEd->Lines().SetText(tabbed + u"\n" + c.Blanked + u"\n");
+      FEd->SetCaretXY({1, 3});
+      FEd->Repaint();
+      vcl::Application()->ProcessMessages();
+      // Painted: the two rows look the same, pixel for pixel.
+      int differing = 0, inked = 0;
+      for (vcl::Integer px = gw; px < gw + (c.Column + 2) * cw; ++px)
+        for (vcl::Integer py = 0; py < lh; ++py) {
+          const vcl::TColorRef top = FWs.PixelAt(FEd->Handle(), {px, py});
+          if (top != FWs.PixelAt(FEd->Handle(), {px, py + lh})) ++differing;
+          if (top != FWs.PixelAt(FEd->Handle(), {gw, py})) ++inked;
+        }
+      EXPECT_EQ(differing, 0);
+      EXPECT_GT(inked, 0) << "the X is painted";
+      EXPECT_EQ(FEd->RowColumnToPixels({x, 1}), (vcl::TPoint{gw + c.Column * cw, 0}));
+      // Clicked: just left of the X, and in the left half of the tab.
+      FWs.Click(FEd->Handle(), {gw + c.Column * cw + 1, lh / 2});
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{x, 1})) << "before the X";
+      FWs.Click(FEd->Handle(), {gw + c.InTab * cw + 1, lh / 2});
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{x - 1, 1})) << "before the tab";
+      // Walked: up from before the X of the second line to before the X of the first, and back.
+      FEd->SetCaretXY({c.Column + 1, 2});
+      FWs.PressKey(vcl::VK_UP);
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{x, 1}));
+      FWs.PressKey(vcl::VK_DOWN);
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{c.Column + 1, 2}));
+      // Selected: the highlight covers the tab's whole width.
+      FEd->SetSelection({1, 1}, {x, 1});
+      FEd->Repaint();
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(FWs.PixelAt(FEd->Handle(), {gw + c.Column * cw - cw / 2, lh / 2}),
+                vcl::ColorToRGB(vcl::clHighlight));
+      EXPECT_NE(FWs.PixelAt(FEd->Handle(), {gw + c.Column * cw + cw / 2, lh + lh / 2}),
+                vcl::ColorToRGB(vcl::clHighlight));
+    }
+  }
+  // Scrolled: the range sideways is the widest line as shown; the caret at the end of a line of
+  // tabs far wider than the window is brought into view with what stands before it.
+  FEd->SetWordWrap(false);
+  FEd->SetTabWidth(8);
+  FEd->Lines().SetText(String(40, u'\t') + u"X\nshort");
+  vcl::TScrollInfo info;
+  ASSERT_TRUE(vcl::GetScrollInfo(FEd->Handle(), vcl::SB_HORZ, info));
+  EXPECT_EQ(info.nMax, 321);
+  FWs.PressKey(vcl::VK_END);
+  vcl::Application()->ProcessMessages();
+  const vcl::TPoint caret = FEd->RowColumnToPixels(FEd->CaretXY());
+  EXPECT_GE(caret.X, gw);
+  EXPECT_LE(caret.X, FEd->ClientWidth());
+  EXPECT_EQ(caret.X, gw + (321 - (FEd->LeftChar() - 1)) * cw);
+}
+
+// Tab indents to the next tab stop as it shows (tabs before counted by their width); Shift+Tab takes
+// back one tab stop of the indentation, blanks or tabs.
+TEST_F(Editor, TabAndShiftTabIndentByTabStops) {
+  FEd->SetTabWidth(4);
+  struct Case {
+    const char* Name;
+    const char16_t* Line;
+    vcl::Integer Caret;
+    vcl::Word Key;
+    const char16_t* After;
+  };
+  const Case cases[] = {
+      {"Tab after a tab", u"\tab", 2, vcl::VK_TAB, u"\t    ab"},
+      {"Tab after a tab and a letter", u"\tab", 3, vcl::VK_TAB, u"\ta   b"},
+      {"Shift+Tab: four blanks", u"      ab", 1, vcl::VK_TAB, u"  ab"},
+      {"Shift+Tab: a tab", u"\t\tab", 1, vcl::VK_TAB, u"\tab"},
+      {"Shift+Tab: blanks up to a tab stop with a tab", u"  \tab", 1, vcl::VK_TAB, u"ab"},
+      {"Shift+Tab: a tab after blanks to the tab stop", u"    \tab", 1, vcl::VK_TAB, u"\tab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FEd->Lines().SetText(c.Line);
+    FEd->SetCaretXY({c.Caret, 1});
+    FWs.PressKey(c.Key, std::string(c.Name).rfind("Shift", 0) == 0 ? vcl::ssShift : 0);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(vcl::StringToUtf8(FEd->Lines().Strings(0)), vcl::StringToUtf8(c.After));
+  }
+}
+
 TEST_F(Editor, TheCellFollowsTheFont) {
   const vcl::Integer width = FEd->CharWidth(), height = FEd->LineHeight();
   FEd->Font()->SetHeight(-26);
