@@ -762,6 +762,50 @@ TEST_F(TData, DeletingRemovesAndDeletesTheItem) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
 }
 
+// A BeforeDelete handler that moves to another record or reads the records again (a search, a
+// refresh, cancelling the cached updates) leaves the record it was asked about without deleting it:
+// no other record goes in its place.
+TEST_F(TData, ABeforeDeleteHandlerThatMovesOrReReadsTheRowsDeletesNoOtherRecord) {
+  struct TCase {
+    const char* What;
+    bool Cached;
+    std::function<void(TDataRows&)> Handler;
+    bool OnANewRecord;         // the record to delete is one appended (else "Bob")
+    std::vector<String> Left;  // the records afterwards (the handler's own change included)
+  };
+  const TCase cases[] = {
+      {"a search", false, [](TDataRows& AD) { AD.Locate(u"NAME", Variant(String(u"Cyd")), 0); },
+       false, {u"Ann", u"Bob", u"Cyd"}},
+      {"a step", false, [](TDataRows& AD) { AD.First(); }, false, {u"Ann", u"Bob", u"Cyd"}},
+      {"a refresh", false, [](TDataRows& AD) { AD.Refresh(); }, false, {u"Ann", u"Bob", u"Cyd"}},
+      {"a refresh of cached updates", true, [](TDataRows& AD) { AD.Refresh(); }, false, {u"Ann", u"Bob", u"Cyd"}},
+      // The record to delete was an insert the handler cancels: the others stay.
+      {"cancelling the updates", true, [](TDataRows& AD) { AD.CancelUpdates(); }, true, {u"Ann", u"Bob", u"Cyd"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ds.Close();
+    ds.SetCachedUpdates(c.Cached);
+    ds.Open();
+    if (c.OnANewRecord) {
+      ds.Last();
+      ds.Append();
+      ds.FieldByName(u"NAME").SetAsString(u"Dee");
+      ds.Post();
+    } else {
+      ds.Next();  // "Bob"
+    }
+    THandler<void(TDataSet*)> before{[&](TDataSet*) { c.Handler(ds); }};
+    ds.BeforeDelete = before.Method();
+    ds.Delete();
+    ds.BeforeDelete = {};
+    std::vector<String> left;
+    for (ds.First(); !ds.Eof(); ds.Next()) left.push_back(ds.FieldByName(u"NAME").AsString());
+    EXPECT_EQ(left, c.Left);
+    EXPECT_EQ(ds.Deleted()->GetCount(), 0);
+  }
+}
+
 TEST_F(TData, ARefusedDeletionIsShownUnlessTheHandlerSaysNot) {
   ds.Plans[0].Prepare = [](TRowItem& AI) {
     AI.DeleteOk = false;
