@@ -398,6 +398,7 @@ void TDataSet::OpenCursor(bool AInfoQuery) {
 }
 
 void TDataSet::DoInternalOpen() {
+  ++FCursorOpenings;
   FDefaultFields = FieldCount() == 0;
   InternalOpen();
   FInternalOpenComplete = true;
@@ -1326,10 +1327,15 @@ void TDataSet::Delete() {
   if (!CanModify()) DatabaseError(u"Cannot modify a read-only dataset", this);
   if (FRecordCount == 0) DatabaseError(u"Cannot perform this operation on an empty dataset", this);
   DataEvent(deCheckBrowseMode, 0);
+  // The record to delete is the one shown now. A handler below that moves to another record or reads
+  // the records again (a search, a refresh) gives up the delete: no other record goes in its place.
+  const TBookmark asked = GetBookmark();
+  const Integer openings = FCursorOpenings;
   DoBeforeDelete();
   DoBeforeScroll();
   // BeforeDelete or BeforeScroll may have closed the dataset: there is no record left to delete.
   if (FState == dsInactive) return;
+  if (FCursorOpenings != openings || GetBookmark() != asked) return;
   UpdateCursorPos();
   CheckOperation([this] { RunRecordOperation([this] { InternalDelete(); }); }, OnDeleteError);
   SetState(dsBrowse);

@@ -710,6 +710,7 @@ class TDataSet : public TComponent {
   Integer FRecordComputations = 0;
   Integer FRecordOperations = 0;
   Integer FFieldValidations = 0;  // OnValidate handlers running (TField::Validate)
+  Integer FCursorOpenings = 0;    // the records were read afresh (an open, a refresh that reopens)
   bool FOpeningCursor = false;
   bool FBOF = true;
   bool FEOF = true;

@@ -549,13 +549,18 @@ void TQvDataDataSet::ReadFakeFields(TRecordBuffer ABuffer) {
   if (FFakeFields.Count() == 0 || !OnGetFakeFields) return;
   FFakeFieldsBuffer = ABuffer;
   BeginRecordComputation();
-  vcl::TScopeExit clear([&] {
+  // The handler may free the dataset (its form closed for good): the read is then given up with
+  // EAbort, and nothing of the freed dataset is touched.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  vcl::TScopeExit clear([this, &self] {
+    if (!self) return;
     FFakeFieldsBuffer = nullptr;
     EndRecordComputation();
   });
   // The handler starts from the record's own fake values, not from those of the row read last.
   BufferToParameters(FFakeFields, ABuffer, true);
   OnGetFakeFields(this, &FFakeFields);
+  if (!self) vcl::Abort();
   ParametersToBuffer(FFakeFields, ABuffer, true, false);
 }
 
@@ -686,7 +691,12 @@ void TQvDataDataSet::SetRecNoValue(Integer AValue) {
   CheckBrowseMode();
   if (AValue < 1 || AValue > RecordCount()) return;
   DoBeforeScroll();
-  vcl::TScopeExit after([&] { DoAfterScroll(); });
+  // A handler of the read (a calculation, a filter, a fake field) may free the dataset (its form
+  // closed for good): then there is no scroll to tell.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  vcl::TScopeExit after([this, &self] {
+    if (self) DoAfterScroll();
+  });
   FRecNo = AValue - 1;
   FNavigator->SetCurrent(AValue - 1);
   Resync(0);

@@ -1,5 +1,7 @@
 #include "dynsql/QvRowsDataSet.h"
 
+#include <utility>
+
 #include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "core/QvError.h"
@@ -184,9 +186,21 @@ IPtr<IQvBusinessObject> TQvNotPositionedRowsObjectDataSet::DoInsertObject() {
     // A new row needs the header's row collection.
     if (!rows) throw core::QvError(7400, u"NotAssignedHeaderDataSet", core::esFatal);
     object = rows->AddNewObject();
+    FAddedLine = object;
     object->Prefill();
   }
   return object;
+}
+
+void TQvNotPositionedRowsObjectDataSet::DoOnNewRecord() {
+  // A refused object (its prefill, or a handler after it) cancels the insert before the record holds
+  // the line: the cancel takes the line out of the header's lines again.
+  const vcl::TComponentWatch<TQvNotPositionedRowsObjectDataSet> self(this);
+  FAddedLine = nullptr;
+  vcl::TScopeExit forget([this, &self] {
+    if (self) FAddedLine = nullptr;
+  });
+  TQvObjectDataSet::DoOnNewRecord();
 }
 
 void TQvNotPositionedRowsObjectDataSet::EditHeader() {
@@ -238,7 +252,9 @@ void TQvNotPositionedRowsObjectDataSet::DropNewRowObject() {
   });
   // Without a header there are no lines to take the object out of.
   IPtr<IQvBusinessMonikerCollection> rows = FHeaderDataSet ? GetRowsCollection() : nullptr;
-  if (IPtr<IQvBusinessObject> object = CurrentObject()) {
+  IPtr<IQvBusinessObject> object = CurrentObject();
+  if (!object) object = std::exchange(FAddedLine, nullptr);
+  if (object) {
     // OnDeleteObject may free this dataset (its form closed for good), which gives up the step.
     if (OnDeleteObject)
       RunHandlers([&] { OnDeleteObject(this, object); });

@@ -94,6 +94,9 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   /// Refreshes the sorter's record of the order after opening.
   void DoAfterOpen() override;
   vcl::IPtr<business::IQvBusinessObject> DoInsertObject() override;
+  /// The line added for the new row is the new record's object only once the record has it: until
+  /// then a refused insert takes it out of the header's lines here.
+  void DoOnNewRecord() override;
   void DoBeforeEdit() override;
   void DoBeforeInsert() override;
   void DoBeforeCancel() override;
@@ -129,6 +132,8 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   TQvCustomObjectDataSet* FHeaderDataSet = nullptr;
   bool FUpdateHeaderDatasetFields = true;
   bool FDroppingNewRow = false;
+  // The line just added to the header's lines for the row being inserted, while its object is made.
+  vcl::IPtr<business::IQvBusinessObject> FAddedLine;
   vcl::IPtr<business::TQvDataSetNotifyEventHandler> FHandlerOnBeforePost;
   vcl::IPtr<business::TQvDataSetNotifyEventHandler> FHandlerOnBeforeCancel;
   // The header's close, like its cancel, ends the pending row while the header's lines are there.

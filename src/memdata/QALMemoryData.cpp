@@ -97,7 +97,24 @@ void TQALMemoryDataset::MoveRecord(Integer ADirection) {
   ExchangeRecords(recNo - 1, target);
   // The window still shows the old order: step over, re-read, and return to the moved record. The
   // step's AfterScroll may free the dataset (its form closed for good): nothing more is done then.
-  if (!vcl::Survives(this, [this, ADirection] { MoveBy(ADirection); })) return;
+  const TComponentWatch<TQALMemoryDataset> self(this);
+  try {
+    MoveBy(ADirection);
+  } catch (...) {
+    if (!self) throw;
+    if (GetBookmark() == saved) {
+      // The step was refused before it left the record (BeforeScroll): the record stays where it was.
+      ExchangeRecords(recNo - 1, target);
+    } else {
+      // A handler failed after the step: the record has moved, and the window shows the new order
+      // with the moved record current (no second scroll for a handler that just failed).
+      InternalGotoBookmark(saved.data());
+      CursorPosChanged();
+      Resync(0);
+    }
+    throw;
+  }
+  if (!self) return;
   UpdateCursorPos();
   Resync(0);
   GotoBookmark(saved);

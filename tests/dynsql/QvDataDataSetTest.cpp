@@ -762,6 +762,50 @@ TEST_F(TData, DeletingRemovesAndDeletesTheItem) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
 }
 
+// A BeforeDelete handler that moves to another record or reads the records again (a search, a
+// refresh, cancelling the cached updates) leaves the record it was asked about without deleting it:
+// no other record goes in its place.
+TEST_F(TData, ABeforeDeleteHandlerThatMovesOrReReadsTheRowsDeletesNoOtherRecord) {
+  struct TCase {
+    const char* What;
+    bool Cached;
+    std::function<void(TDataRows&)> Handler;
+    bool OnANewRecord;         // the record to delete is one appended (else "Bob")
+    std::vector<String> Left;  // the records afterwards (the handler's own change included)
+  };
+  const TCase cases[] = {
+      {"a search", false, [](TDataRows& AD) { AD.Locate(u"NAME", Variant(String(u"Cyd")), 0); },
+       false, {u"Ann", u"Bob", u"Cyd"}},
+      {"a step", false, [](TDataRows& AD) { AD.First(); }, false, {u"Ann", u"Bob", u"Cyd"}},
+      {"a refresh", false, [](TDataRows& AD) { AD.Refresh(); }, false, {u"Ann", u"Bob", u"Cyd"}},
+      {"a refresh of cached updates", true, [](TDataRows& AD) { AD.Refresh(); }, false, {u"Ann", u"Bob", u"Cyd"}},
+      // The record to delete was an insert the handler cancels: the others stay.
+      {"cancelling the updates", true, [](TDataRows& AD) { AD.CancelUpdates(); }, true, {u"Ann", u"Bob", u"Cyd"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ds.Close();
+    ds.SetCachedUpdates(c.Cached);
+    ds.Open();
+    if (c.OnANewRecord) {
+      ds.Last();
+      ds.Append();
+      ds.FieldByName(u"NAME").SetAsString(u"Dee");
+      ds.Post();
+    } else {
+      ds.Next();  // "Bob"
+    }
+    THandler<void(TDataSet*)> before{[&](TDataSet*) { c.Handler(ds); }};
+    ds.BeforeDelete = before.Method();
+    ds.Delete();
+    ds.BeforeDelete = {};
+    std::vector<String> left;
+    for (ds.First(); !ds.Eof(); ds.Next()) left.push_back(ds.FieldByName(u"NAME").AsString());
+    EXPECT_EQ(left, c.Left);
+    EXPECT_EQ(ds.Deleted()->GetCount(), 0);
+  }
+}
+
 TEST_F(TData, ARefusedDeletionIsShownUnlessTheHandlerSaysNot) {
   ds.Plans[0].Prepare = [](TRowItem& AI) {
     AI.DeleteOk = false;
@@ -1442,6 +1486,54 @@ TEST(TDataFreed, AValidationFocusOrFakeFieldHandlerThatFreesTheDatasetsOwnerGive
 // dataset for good: the move is given up with EAbort and the row is not taken for one that failed
 // (which would be noted on the freed dataset). An abort of such a handler that frees nothing gives up
 // the move all the same, leaving the dataset on its row and usable.
+// The handlers that compute a record's fake fields, or the calculated fields of a new record, may
+// close the form that owns the dataset for good: the step is given up and the freed dataset is not
+// touched afterwards.
+TEST(TDataFreed, AFakeFieldOrNewRecordHandlerThatClosesTheFormGivesUpTheStep) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  struct TCase {
+    const char* What;
+    bool Fake;  // else OnCalcFields
+    void (*Act)(TDataSet&);
+  } cases[] = {{"OnGetFakeFields, Next", true, [](TDataSet& AD) { AD.Next(); }},
+               {"OnGetFakeFields, Append", true, [](TDataSet& AD) { AD.Append(); }},
+               {"OnCalcFields, Append", false, [](TDataSet& AD) { AD.Append(); }}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* form = new TForm(nullptr);
+    mvtest::TFormCloser closer(&form);
+    auto* ds = TwoRowsOwnedBy(form);
+    auto* name = new TWideStringField(ds);
+    name->SetFieldName(u"NAME");
+    name->SetSize(20);
+    name->SetDataSet(ds);
+    auto* fake = new TWideStringField(ds);
+    fake->SetFieldName(u"FAKE_LABEL");
+    fake->SetSize(20);
+    fake->SetDataSet(ds);
+    auto* twice = new TIntegerField(ds);
+    twice->SetFieldName(u"TWICE");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(ds);
+    bool armed = false;
+    THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> get{
+        [&](dynsql::TQvDataDataSet*, core::TQvParameters*) {
+          if (armed && c.Fake) closer.Close();
+        }};
+    THandler<void(TDataSet*)> calc{[&](TDataSet*) {
+      if (armed && !c.Fake) closer.Close();
+    }};
+    ds->OnGetFakeFields = get.Method();
+    ds->OnCalcFields = calc.Method();
+    ds->Open();
+    armed = true;
+    EXPECT_THROW(c.Act(*ds), EAbort);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+  }
+}
+
 TEST(TDataFreed, AReadHandlerThatClosesTheFormGivesUpTheMoveInsteadOfFailingTheRow) {
   core::TQvHeadlessUIBackend ui;
   core::TQvScopedUIBackend installed(&ui);
@@ -1464,6 +1556,7 @@ TEST(TDataFreed, AReadHandlerThatClosesTheFormGivesUpTheMoveInsteadOfFailingTheR
       {"Next", [](TDataSet& AD) { AD.Next(); }},
       {"Last", [](TDataSet& AD) { AD.Last(); }},
       {"Refresh", [](TDataSet& AD) { AD.Refresh(); }},
+      {"SetRecNo", [](TDataSet& AD) { AD.SetRecNo(2); }},
   };
   for (const THook& h : hooks)
     for (const auto& [move, act] : moves)

@@ -306,6 +306,36 @@ TEST_F(TRows, AHeaderThatClosesEndsThePendingRowFirst) {
   }
 }
 
+// A new row whose object is refused once it joined the header's lines (a prefill handler refuses the
+// line) is dropped as a cancelled one: its object leaves the lines again, so that the header's save
+// stores no empty line.
+TEST_F(TRows, ANewRowWhoseObjectIsRefusedLeavesNoLineBehind) {
+  struct TCase {
+    const char* Why;
+    std::function<void()> Refuse;
+  } cases[] = {{"an error", [] { throw Exception(u"Doklad je uzavřen"); }}, {"an abort", [] { vcl::Abort(); }}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    rows.Open();
+    THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> refuse{
+        [&c](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&) { c.Refuse(); }};
+    rows.OnFinalPrefillObject = refuse.Method();
+    EXPECT_ANY_THROW(rows.Append());
+    rows.OnFinalPrefillObject = {};
+    EXPECT_EQ(rows.State(), dsBrowse);
+    EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2"}));
+    EXPECT_EQ(documents[0]->Lines->GetCount(), 3);
+    // The next new row is the only one added.
+    rows.Append();
+    rows.FieldByName(u"TEXT").SetAsString(u"a5");
+    header.Post();
+    EXPECT_EQ(documents[0]->Lines->GetCount(), 4);
+    EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a5"}));
+    rows.Close();
+    documents[0]->Lines->Monikers.resize(3);
+  }
+}
+
 TEST_F(TRows, DeletingARowOnlyMarksItsObject) {
   rows.Open();
   auto first = static_cast<TBusinessDataDouble*>(documents[0]->Lines->GetBusinessObject(0).get());

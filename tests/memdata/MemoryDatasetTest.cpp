@@ -221,6 +221,65 @@ TEST_F(TFileList, MoveRecordUnderAGridWindowShowsTheNewOrder) {
   grid.SetDataSource(nullptr);
 }
 
+// A scroll handler refuses the step of a move (the form will not leave the record) or fails after it:
+// a refused move leaves the record where it was, and after a step that took place the list shows
+// the order the records now have.
+TEST_F(TFileList, AMoveWhoseScrollIsRefusedOrFailsShowsTheOrderTheRecordsHave) {
+  struct TScrollFailure {
+    bool Before = false;
+    bool Armed = false;
+    void BeforeScroll(TDataSet*) {
+      if (Armed && Before) vcl::Abort();
+    }
+    void AfterScroll(TDataSet*) {
+      if (Armed && !Before) throw Exception(u"after scroll");
+    }
+  };
+  struct TCase {
+    bool Before;
+    bool Up;
+    const char16_t* Current;             // the record shown after the move
+    std::vector<String> Order;           // of the records
+  };
+  const TCase cases[] = {
+      {true, true, u"první", {u"druhý", u"první", u"třetí", u"čtvrtý"}},
+      {true, false, u"první", {u"druhý", u"první", u"třetí", u"čtvrtý"}},
+      {false, true, u"první", {u"první", u"druhý", u"třetí", u"čtvrtý"}},
+      {false, false, u"první", {u"druhý", u"třetí", u"první", u"čtvrtý"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.Before ? "refused " : "failed after ") << (c.Up ? "up" : "down"));
+    Reopen();
+    TDataSource source;
+    source.SetDataSet(&md);
+    TDataLink grid;
+    grid.SetBufferCount(4);
+    grid.SetDataSource(&source);
+    md.SetRecNo(2);  // "první"
+    TScrollFailure failure{c.Before};
+    md.BeforeScroll = {&failure, &TScrollFailure::BeforeScroll};
+    md.AfterScroll = {&failure, &TScrollFailure::AfterScroll};
+    failure.Armed = true;
+    IQvMoveRecord& move = md;
+    EXPECT_ANY_THROW(c.Up ? move.MoveRecordUp() : move.MoveRecordDown());
+    failure.Armed = false;
+    EXPECT_EQ(c.Current, md.FieldByName(u"Description").AsString());
+    // The rows the grid shows, as it paints them.
+    std::vector<String> shown;
+    const Integer active = grid.ActiveRecord();
+    for (Integer i = 0; i < grid.RecordCount(); ++i) {
+      grid.SetActiveRecord(i);
+      shown.push_back(md.FieldByName(u"Description").AsString());
+    }
+    grid.SetActiveRecord(active);
+    EXPECT_EQ(c.Order, shown);
+    grid.SetDataSource(nullptr);
+    md.BeforeScroll = {};
+    md.AfterScroll = {};
+    EXPECT_EQ(c.Order, Column(u"Description"));
+  }
+}
+
 struct TAnswers {
   void Unicode(TObject*, const String& AFieldName, bool& AIsUnicode) { AIsUnicode = AFieldName != u"FileName"; }
   void Clsid(TObject*, const String& AFieldName, String& ACLSID) { ACLSID = u"{" + AFieldName + u"}"; }
