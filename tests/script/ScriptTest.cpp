@@ -1643,6 +1643,63 @@ TEST_F(ScriptFixture, AScriptFreedByAnExpressionEvaluatedInItEndsTheEvaluation) 
 
 namespace {
 
+// Reading a routine through Variables calls it, as a host's call does: a call that runs already (a
+// watch read while the routine is on the stack) leaves the running call its locals and result, and
+// a routine that frees its program ends the read with Null instead of going on in the freed code.
+TEST_F(ScriptFixture, ARoutineReadThroughVariablesIsCalledAsTheHostCallsIt) {
+  const char* source =
+      "var Calls: Integer;\nfunction F: Integer;\nvar k: Integer;\nbegin\n  Inc(Calls);\n"
+      "  k := Calls * 10;\n  Result := k + 1;\n  Probe;\n  WriteLn('k=', k, ' r=', Result)\nend;\n"
+      "begin\n  WriteLn(F)\nend.";
+  enum class TProbe { ReadF, FreeProgram };
+  struct Row {
+    const char* Name;
+    TProbe Probe;  // what the first Probe does
+    bool Run;      // the program runs (else the host reads F between runs)
+    const char* Out;
+    const char* Read;  // what reading F gave
+  };
+  const Row rows[] = {
+      {"WhileTheRoutineRuns", TProbe::ReadF, true, "k=20 r=21\nk=10 r=11\n11\n", "21"},
+      {"BetweenRunsByARoutineThatFreesItsProgram", TProbe::FreeProgram, false, "", "Null"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    FOut.clear();
+    auto* prog = new TfsScript(nullptr);
+    prog->SetParent(&FHost);
+    prog->SetScriptingContext(&FContext);
+    prog->SetScriptID(u"Main");
+    int probes = 0;
+    std::string read;
+    auto show = [](const vcl::Variant& AV) { return vcl::VarIsNull(AV) ? std::string("Null") : ScriptU8(AV.AsString()); };
+    FHost.AddMethod(u"procedure Probe", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+      if (++probes > 1) return vcl::Null();
+      if (r.Probe == TProbe::ReadF) {
+        read = show(prog->GetVariables(u"F"));
+      } else {
+        delete prog;
+        prog = nullptr;
+      }
+      return vcl::Null();
+    });
+    prog->Lines()->SetText(vcl::Utf8ToString(source));
+    ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
+    if (r.Run)
+      EXPECT_NO_THROW(prog->Execute());
+    else
+      read = show(prog->GetVariables(u"F"));
+    EXPECT_EQ(FOut, r.Out);
+    EXPECT_EQ(read, r.Read);
+    EXPECT_EQ(prog == nullptr, r.Probe == TProbe::FreeProgram);
+    delete prog;
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A constant's value is worked out while the program compiles, and it may call a routine of the
 // host. That routine clearing or moving the program (or clearing the host) would free what the
 // compiler is filling in: it is refused as during a run, and the program compiles and runs whole.
