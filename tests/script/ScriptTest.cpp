@@ -77,6 +77,8 @@ const CompileErrorCase kCompileErrors[] = {
     {"RecordElementsCompared", "type TR = record x: Integer end;\nvar m: array[1..2] of TR;\nbegin if m[1] <> m[2] then end.", "3:15", "Records and arrays cannot be compared"},
     {"FunctionsRecordCompared", "type TR = record x: Integer end;\nfunction F: TR; begin end;\nvar r: TR;\nbegin if F = r then end.", "4:12", "Records and arrays cannot be compared"},
     {"RecordWithInitialValue", "type TR = record x: Integer end;\nvar r: TR = 1;\nbegin end.", "2:11", "Records and arrays take no initial value"},
+    {"IntegerBeyondInt64", "var k: Int64;\nbegin k := 9223372036854775808 end.", "2:12", "Integer constant too large"},
+    {"IntegerBelowInt64", "var k: Int64;\nbegin k := -9223372036854775809 end.", "2:13", "Integer constant too large"},
     {"ArrayBoundsReversed", "var m: array[5..1] of Integer;\nbegin end.", "1:8", "Array bounds out of range"},
 };
 
