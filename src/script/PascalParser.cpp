@@ -207,6 +207,8 @@ class TParser {
       const vcl::String upper = vcl::UpperCase(name);
       if (FUnits.InProgress.count(upper)) Fail(u"Unit '" + name + u"' uses itself");
       if (!FUnits.Loaded.count(upper)) {
+        // A used unit is parsed inside this one: a chain of units the thread's stack cannot hold ends here.
+        if (qrl::StackLow()) Fail(u"Nesting too deep");
         vcl::String text;
         if (!FMain->AskUnit(name, text) || text.empty()) Fail(u"Unit '" + name + u"' not found");
         FUnits.InProgress.insert(upper);
