@@ -1665,26 +1665,31 @@ TEST_F(ScriptFixture, ARoutineReadThroughVariablesIsCalledAsTheHostCallsIt) {
       {"WhileTheRoutineRuns", TProbe::ReadF, true, "k=20 r=21\nk=10 r=11\n11\n", "21"},
       {"BetweenRunsByARoutineThatFreesItsProgram", TProbe::FreeProgram, false, "", "Null"},
   };
+  const Row* row = nullptr;
+  TfsScript* prog = nullptr;
+  int probes = 0;
+  std::string read;
+  auto show = [](const vcl::Variant& AV) { return vcl::VarIsNull(AV) ? std::string("Null") : ScriptU8(AV.AsString()); };
+  FHost.AddMethod(u"procedure Probe", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    if (++probes > 1) return vcl::Null();
+    if (row->Probe == TProbe::ReadF) {
+      read = show(prog->GetVariables(u"F"));
+    } else {
+      delete prog;
+      prog = nullptr;
+    }
+    return vcl::Null();
+  });
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
     FOut.clear();
-    auto* prog = new TfsScript(nullptr);
+    row = &r;
+    probes = 0;
+    read.clear();
+    prog = new TfsScript(nullptr);
     prog->SetParent(&FHost);
     prog->SetScriptingContext(&FContext);
     prog->SetScriptID(u"Main");
-    int probes = 0;
-    std::string read;
-    auto show = [](const vcl::Variant& AV) { return vcl::VarIsNull(AV) ? std::string("Null") : ScriptU8(AV.AsString()); };
-    FHost.AddMethod(u"procedure Probe", [&](auto, auto, auto&, auto*) -> vcl::Variant {
-      if (++probes > 1) return vcl::Null();
-      if (r.Probe == TProbe::ReadF) {
-        read = show(prog->GetVariables(u"F"));
-      } else {
-        delete prog;
-        prog = nullptr;
-      }
-      return vcl::Null();
-    });
     prog->Lines()->SetText(vcl::Utf8ToString(source));
     ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
     if (r.Run)
