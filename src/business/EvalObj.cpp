@@ -1,6 +1,8 @@
 // The object, field-list and parameter evaluators.
 #include "business/EvalObj.h"
 
+#include <cmath>
+
 #include "backend/TCPComm.h"
 #include "base/Classes.h"
 #include "base/DateUtils.h"
@@ -494,7 +496,10 @@ bool TQvQREvaluator::TryEvalAsBoolean(const String& AExpr, bool& AResult, String
   const TQREvResult r = Eval(AExpr);
   switch (r.Kind) {
     case resInt: AResult = r.intResult != 0; return true;
-    case resDouble: AResult = qrl::QRLFloat::Compare(r.dblResult, 0, 6) != 0; return true;
+    case resDouble:
+      // A number beyond the doubles (or none at all) is no zero; it cannot be rounded to 6 places.
+      AResult = !std::isfinite(r.dblResult) || qrl::QRLFloat::Compare(r.dblResult, 0, 6) != 0;
+      return true;
     case resString: AResult = !IsBlank(r.strResult); return true;
     case resBool: AResult = r.booResult; return true;
     default: AError = r.strResult; return false;

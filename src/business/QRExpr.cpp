@@ -309,7 +309,10 @@ bool SameResult(const TQREvResult& A, const TQREvResult& B) {
   if (A.Kind != B.Kind) return false;
   switch (A.Kind) {
     case resInt: return A.intResult == B.intResult;
-    case resDouble: return qrl::QRLFloat::Compare(A.dblResult, B.dblResult, 6) == 0;
+    case resDouble:
+      // An infinity (or no number at all) cannot be rounded to 6 places: it equals only itself.
+      if (!std::isfinite(A.dblResult) || !std::isfinite(B.dblResult)) return A.dblResult == B.dblResult;
+      return qrl::QRLFloat::Compare(A.dblResult, B.dblResult, 6) == 0;
     case resString: return A.strResult == B.strResult;
     case resBool: return A.booResult == B.booResult;
     default: return false;

@@ -133,8 +133,10 @@ class TScanner {
       AT.Kind = TTokenKind::Integer;
       errno = 0;
       unsigned long long v = std::strtoull(ascii.c_str(), nullptr, 10);
-      if (errno != 0 || v > static_cast<unsigned long long>(INT64_MAX)) Fail(u"Integer constant too large", AT.Line, AT.Col);
-      AT.IntValue = static_cast<vcl::Int64>(v);
+      constexpr unsigned long long lowestMagnitude = static_cast<unsigned long long>(INT64_MAX) + 1;
+      if (errno != 0 || v > lowestMagnitude) Fail(u"Integer constant too large", AT.Line, AT.Col);
+      AT.LowestInt64Magnitude = v == lowestMagnitude;
+      AT.IntValue = AT.LowestInt64Magnitude ? INT64_MIN : static_cast<vcl::Int64>(v);
     }
   }
 

@@ -19,6 +19,9 @@ struct TToken {
   /// The name upper-cased (ASCII) for names; the symbol for symbols.
   vcl::String Upper;
   vcl::Int64 IntValue = 0;
+  /// The decimal integer 9223372036854775808, which only a minus before it makes a value (the
+  /// lowest Int64); IntValue then holds that lowest value.
+  bool LowestInt64Magnitude = false;
   double FloatValue = 0;
   vcl::Integer Line = 1;
   vcl::Integer Col = 1;

@@ -207,6 +207,8 @@ class TParser {
       const vcl::String upper = vcl::UpperCase(name);
       if (FUnits.InProgress.count(upper)) Fail(u"Unit '" + name + u"' uses itself");
       if (!FUnits.Loaded.count(upper)) {
+        // A used unit is parsed inside this one: a chain of units the thread's stack cannot hold ends here.
+        if (qrl::StackLow()) Fail(u"Nesting too deep");
         vcl::String text;
         if (!FMain->AskUnit(name, text) || text.empty()) Fail(u"Unit '" + name + u"' not found");
         FUnits.InProgress.insert(upper);
@@ -1371,6 +1373,12 @@ class TParser {
     const TToken& t = Cur();
     if (IsSymbol(u"-")) {
       Next();
+      if (Cur().Kind == TTokenKind::Integer && Cur().LowestInt64Magnitude) {
+        // -9223372036854775808: the lowest Int64, whose magnitude no Int64 holds.
+        AExpr->AddConst(vcl::Variant(Cur().IntValue));
+        Next();
+        return;
+      }
       AExpr->AddOperator(u"unminus");
       ++AOperators;
       ParseOperand(AExpr, AOperators);
@@ -1391,6 +1399,7 @@ class TParser {
       AExpr->AddOperator(u")");
       Next();
     } else if (t.Kind == TTokenKind::Integer) {
+      if (t.LowestInt64Magnitude) Fail(u"Integer constant too large");
       if (t.IntValue >= INT32_MIN && t.IntValue <= INT32_MAX)
         AExpr->AddConst(vcl::Variant(static_cast<vcl::Integer>(t.IntValue)));
       else

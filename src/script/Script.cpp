@@ -1153,7 +1153,11 @@ vcl::Variant TfsScript::CallFunction1(const vcl::String& AName, vcl::Variant& AP
 
 vcl::Variant TfsScript::GetVariables(const vcl::String& AName) {
   TfsCustomVariable* v = Find(AName);
-  return v ? v->GetValue() : vcl::Null();
+  if (!v) return vcl::Null();
+  // Reading a routine calls it, as the host's call does: a call that runs already keeps its
+  // locals, and a routine that frees its program ends the read there.
+  if (auto* proc = dynamic_cast<TfsProcVariable*>(v)) return CallRoutine(proc, vcl::Variant(), nullptr);
+  return v->GetValue();
 }
 
 void TfsScript::SetVariables(const vcl::String& AName, const vcl::Variant& AValue) {

@@ -307,6 +307,9 @@ void TSDPasPar::FreeRootChildren(bool (*AMatch)(const TSDParEntity*, const void*
   std::vector<TSDParEntity*> keep, drop;
   for (auto* c : root.FKindPars) (AMatch(c, AContext) ? drop : keep).push_back(c);
   if (drop.empty()) return;
+  // The entities go: what the queries keep of the tree (the completion index, the last answers)
+  // is made again.
+  root.TreeChanged();
   root.FKindPars = std::move(keep);
   root.FChildByName.clear();
   for (auto* c : root.FKindPars) root.FChildByName.emplace(c->FNameEnt, c);

@@ -105,7 +105,9 @@ TEST_F(ObjectEvaluator, TypedFamilyRaisesOrFallsBack) {
   struct BoolRow {
     const char16_t* expr;
     bool ok, value;
-  } bools[] = {{u"", true, true}, {u"0.0000001", true, false}, {u"'  '", true, false}, {u"1/0", false, true}};
+  } bools[] = {{u"", true, true},          {u"0.0000001", true, false},   {u"'  '", true, false},
+               {u"1/0", false, true},      // a number beyond the doubles, and none at all, are no zero
+               {u"1E308*10", true, true},  {u"0-1E308*10", true, true},   {u"1E308*10-1E308*10", true, true}};
   for (auto& r : bools) {
     bool value = false;
     String error;
@@ -113,6 +115,7 @@ TEST_F(ObjectEvaluator, TypedFamilyRaisesOrFallsBack) {
     EXPECT_EQ(value, r.value) << vcl::StringToUtf8(r.expr);
   }
   EXPECT_TRUE(FE.EvalCondition(u"0.0000001").Data) << "a condition tests exactly";
+  EXPECT_TRUE(FE.EvalAsBooleanDef(u"1E308*10", false));
 
   int64_t i = 0;
   String error;

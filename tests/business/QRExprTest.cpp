@@ -426,6 +426,10 @@ TEST_F(Functions, BuiltInsAndLibraryFunctions) {
       {u"IfCase('A','a','x','y')", "str:y"},
       {u"IfCase(5,1,'a',5)", "int:5"},
       {u"IfCase(1/0,1,'a','b')", "err:Nelze dělit nulou"},
+      // Numbers beyond the doubles and none at all: equal only to the same infinity.
+      {u"IfCase(1E308*10,1.5,'a','b')", "str:b"},
+      {u"IfCase(1E308*10,1E308*10,'a','b')", "str:a"},
+      {u"IfCase(1.5,1E308*10-1E308*10,'a','b')", "str:b"},
       {u"UPPER('ab')+'!'", "str:AB!"},
       {u"UPPER(1)", "err:UPPER chce text"},
       {u"NOPE(1)", "err:Neznámá funkce NOPE"},

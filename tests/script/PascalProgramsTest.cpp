@@ -1317,6 +1317,23 @@ const ProgramCase kPrograms[] = {
      "-648\n"
      "0 100\n"
      "1 0\n", true},
+    // The lowest Int64 is written as a literal after a minus, also in constants and case labels.
+    {"TheLowestInt64WrittenAsALiteral",
+     "const Lowest = -9223372036854775808;\n"
+     "var k: Int64;\n"
+     "begin\n"
+     "  k := -9223372036854775808;\n"
+     "  WriteLn(k, ' ', Lowest, ' ', k = Lowest, ' ', k + 1, ' ', - 9223372036854775808 div 2);\n"
+     "  case k of\n"
+     "    -9223372036854775808: WriteLn('lowest');\n"
+     "  else WriteLn('other');\n"
+     "  end;\n"
+     "  k := -9223372036854775807;\n"
+     "  case k of\n"
+     "    -9223372036854775808..-9223372036854775807: WriteLn('range');\n"
+     "  end;\n"
+     "end.",
+     "-9223372036854775808 -9223372036854775808 TRUE -9223372036854775807 -4611686018427387904\nlowest\nrange\n", true},
     {"DivAndModByConstantsBeyondThirtyTwoBits",
      "const M = -2147483648; P31 = 2147483648; P32 = 4294967296; P32b = 4294967297; Huge = 9223372036854775807; LowK = -9223372036854775807;\n"
      "var x, i: Integer; vals: array[0..6] of Integer; k: Int64;\n"

@@ -110,6 +110,25 @@ TEST_F(ScriptCode, AUnitThatSeveralUseIsLoadedOnce) {
   for (const auto& r : rows) EXPECT_EQ(RunText(r.Source), r.Output) << r.Source;
 }
 
+// Units that use one another in a long chain are loaded one inside the other: a chain the thread's
+// stack holds compiles, and one longer than that is a compile error instead of overflowing the stack.
+TEST_F(ScriptCode, AChainOfUnitsLongerThanTheStackHoldsIsACompileError) {
+  int length = 0;
+  FHost.OnGetUnit = [&](TfsScript*, const vcl::String& AName, vcl::String& AText) {
+    const int k = vcl::StrToInt(AName.substr(5));
+    AText = (k < length ? u"uses Chain" + vcl::IntToStr(k + 1) + u";\n" : vcl::String()) + u"var V" + AName +
+            u": Integer = " + vcl::IntToStr(k) + u";\nend.";
+  };
+  length = 300;
+  EXPECT_EQ(RunText("uses Chain1;\nbegin WriteLn(VChain1 + VChain300) end."), "301\n");
+  length = 1000000;
+  const std::string deep = RunText("uses Chain1;\nbegin WriteLn(VChain1) end.");
+  EXPECT_EQ(deep.rfind("ERROR ", 0), 0u) << deep.substr(0, 200);
+  EXPECT_NE(deep.find("Nesting too deep"), std::string::npos) << deep.substr(0, 200);
+  length = 3;
+  EXPECT_EQ(RunText("uses Chain1;\nbegin WriteLn(VChain3) end."), "3\n") << "the script compiles again";
+}
+
 // A unit handler may hand over to another one (or to none) while it answers: the answer it gives
 // still counts, the code written holds the unit, and the handler it left is the one in place after.
 TEST_F(ScriptCode, AUnitHandlerThatReplacesItselfWhileItAnswersIsHeardAndStaysReplaced) {

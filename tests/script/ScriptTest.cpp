@@ -77,6 +77,8 @@ const CompileErrorCase kCompileErrors[] = {
     {"RecordElementsCompared", "type TR = record x: Integer end;\nvar m: array[1..2] of TR;\nbegin if m[1] <> m[2] then end.", "3:15", "Records and arrays cannot be compared"},
     {"FunctionsRecordCompared", "type TR = record x: Integer end;\nfunction F: TR; begin end;\nvar r: TR;\nbegin if F = r then end.", "4:12", "Records and arrays cannot be compared"},
     {"RecordWithInitialValue", "type TR = record x: Integer end;\nvar r: TR = 1;\nbegin end.", "2:11", "Records and arrays take no initial value"},
+    {"IntegerBeyondInt64", "var k: Int64;\nbegin k := 9223372036854775808 end.", "2:12", "Integer constant too large"},
+    {"IntegerBelowInt64", "var k: Int64;\nbegin k := -9223372036854775809 end.", "2:13", "Integer constant too large"},
     {"ArrayBoundsReversed", "var m: array[5..1] of Integer;\nbegin end.", "1:8", "Array bounds out of range"},
 };
 
@@ -1636,6 +1638,68 @@ TEST_F(ScriptFixture, AScriptFreedByAnExpressionEvaluatedInItEndsTheEvaluation) 
       EXPECT_TRUE(vcl::VarIsNull(value));
     }
     EXPECT_EQ(prog, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Reading a routine through Variables calls it, as a host's call does: a call that runs already (a
+// watch read while the routine is on the stack) leaves the running call its locals and result, and
+// a routine that frees its program ends the read with Null instead of going on in the freed code.
+TEST_F(ScriptFixture, ARoutineReadThroughVariablesIsCalledAsTheHostCallsIt) {
+  const char* source =
+      "var Calls: Integer;\nfunction F: Integer;\nvar k: Integer;\nbegin\n  Inc(Calls);\n"
+      "  k := Calls * 10;\n  Result := k + 1;\n  Probe;\n  WriteLn('k=', k, ' r=', Result)\nend;\n"
+      "begin\n  WriteLn(F)\nend.";
+  enum class TProbe { ReadF, FreeProgram };
+  struct Row {
+    const char* Name;
+    TProbe Probe;  // what the first Probe does
+    bool Run;      // the program runs (else the host reads F between runs)
+    const char* Out;
+    const char* Read;  // what reading F gave
+  };
+  const Row rows[] = {
+      {"WhileTheRoutineRuns", TProbe::ReadF, true, "k=20 r=21\nk=10 r=11\n11\n", "21"},
+      {"BetweenRunsByARoutineThatFreesItsProgram", TProbe::FreeProgram, false, "", "Null"},
+  };
+  const Row* row = nullptr;
+  TfsScript* prog = nullptr;
+  int probes = 0;
+  std::string read;
+  auto show = [](const vcl::Variant& AV) { return vcl::VarIsNull(AV) ? std::string("Null") : ScriptU8(AV.AsString()); };
+  FHost.AddMethod(u"procedure Probe", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    if (++probes > 1) return vcl::Null();
+    if (row->Probe == TProbe::ReadF) {
+      read = show(prog->GetVariables(u"F"));
+    } else {
+      delete prog;
+      prog = nullptr;
+    }
+    return vcl::Null();
+  });
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    FOut.clear();
+    row = &r;
+    probes = 0;
+    read.clear();
+    prog = new TfsScript(nullptr);
+    prog->SetParent(&FHost);
+    prog->SetScriptingContext(&FContext);
+    prog->SetScriptID(u"Main");
+    prog->Lines()->SetText(vcl::Utf8ToString(source));
+    ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
+    if (r.Run)
+      EXPECT_NO_THROW(prog->Execute());
+    else
+      read = show(prog->GetVariables(u"F"));
+    EXPECT_EQ(FOut, r.Out);
+    EXPECT_EQ(read, r.Read);
+    EXPECT_EQ(prog == nullptr, r.Probe == TProbe::FreeProgram);
+    delete prog;
   }
 }
 

@@ -865,6 +865,11 @@ TEST_F(ComplList, ClearingEntitiesTakesTheRowsThatShowThem) {
     EXPECT_EQ(FForm->ListBox()->Count(), 0) << name;
     FForm->ListBox()->Perform(vcl::WM_KEYDOWN, vcl::VK_RETURN, 0);
     EXPECT_FALSE(FForm->Visible()) << name;
+    // Asked again, at the same place or another, the list offers nothing of what went.
+    for (Integer line : {2, 1}) {
+      FForm->CorrrectCompletion(u"al", u"", u"-loc-", line);
+      EXPECT_EQ(FForm->ListBox()->Count(), 0) << name << " at line " << line;
+    }
   }
   EXPECT_TRUE(done.names.empty());
 }
