@@ -954,6 +954,9 @@ TBookmark TDataSet::GetBookmark() const {
 
 void TDataSet::GotoBookmark(const TBookmark& ABookmark) {
   if (ABookmark.empty()) return;
+  // A bookmark of another length (cut short, or another kind of dataset's) names no record here; it
+  // is refused before anything is read from it.
+  if (ABookmark.size() != static_cast<size_t>(FBookmarkSize)) DatabaseError(u"Record not found", this);
   if (!LeavesEditAlive(*this)) return;
   DoBeforeScroll();
   InternalGotoBookmark(ABookmark.data());

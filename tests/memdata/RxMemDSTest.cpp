@@ -167,6 +167,13 @@ TEST_F(TTable, BookmarkOfADeletedRecordIsRefusedNotRead) {
   EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
   md.GotoBookmark(second);
   EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
+  // A bookmark of another length (cut short, or another dataset's) is refused, not read past its end.
+  md.GotoBookmark(second);
+  for (const TBookmark& foreign : {TBookmark(second.begin(), second.begin() + 2), TBookmark(9, 0)}) {
+    EXPECT_FALSE(md.BookmarkValid(foreign));
+    EXPECT_THROW(md.GotoBookmark(foreign), EDatabaseError);
+    EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
+  }
 }
 
 TEST_F(TTable, BookmarksCompareByIdWithEmptyFirst) {
