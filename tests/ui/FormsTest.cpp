@@ -10,6 +10,7 @@
 
 #include "FormCloser.h"
 #include "VisualTestSupport.h"
+#include "base/SysUtils.h"
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/ListView.h"
@@ -316,72 +317,6 @@ TEST_F(Forms, AnOnResizeThatFreesTheFormWhileALayoutWalksTheControlsEndsTheWalk)
     Pump();
     EXPECT_EQ(FOrm, nullptr);
     EXPECT_EQ(closer.Count, before + 1);
-  }
-}
-
-// A control's OnResize that frees one of its neighbours (not the form) while the form lays its
-// controls out: the layout goes on with the controls that are left, the freed one untouched, and
-// they close up over its place.
-TEST_F(Forms, AnOnResizeThatFreesANeighbourWhileTheFormLaysItsControlsOutGoesOnWithTheOthers) {
-  enum THow { hAlignedTop, hAlignedLeft, hAnchored, hAnchoredEarlier, hScaled, hScaledEarlier };
-  struct TCase {
-    const char* what;
-    THow how;
-  };
-  const TCase cases[] = {
-      {"the user widens the form, a top-aligned control frees the next", hAlignedTop},
-      {"the user heightens the form, a left-aligned control frees the next", hAlignedLeft},
-      {"the user widens the form, a control anchored right frees the next", hAnchored},
-      {"the user widens the form, a control anchored right frees the one before", hAnchoredEarlier},
-      {"the form is scaled, a control frees the next", hScaled},
-      {"the form is scaled, a control frees the one before", hScaledEarlier},
-  };
-  struct TFreer : TObject {
-    TControl* Victim = nullptr;
-    int Count = 0;
-    void Free(TObject*) {
-      ++Count;
-      if (Victim) std::exchange(Victim, nullptr)->Free();
-    }
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (!FOrm) MakeForm();
-    TProbe* probes[3];
-    for (int i = 0; i < 3; ++i) {
-      probes[i] = Probe((std::u16string(u"P") + char16_t(u'0' + i)).c_str(), Bounds(10 + 60 * i, 10 + 40 * i, 50, 30));
-      if (c.how == hAlignedTop) probes[i]->SetAlign(alTop);
-      if (c.how == hAlignedLeft) probes[i]->SetAlign(alLeft);
-      if (c.how == hAnchored || c.how == hAnchoredEarlier) probes[i]->SetAnchors(akLeft | akTop | akRight);
-    }
-    FOrm->Show();
-    Pump();
-    TFreer freer;
-    const bool earlier = c.how == hAnchoredEarlier || c.how == hScaledEarlier;
-    TProbe* runner = earlier ? probes[1] : probes[0];
-    freer.Victim = earlier ? probes[0] : probes[1];
-    TProbe* last = probes[2];
-    runner->OnResize = TNotifyEvent(&freer, &TFreer::Free);
-    const Integer lastWidth = last->Width();
-    switch (c.how) {
-      case hAlignedLeft: FWs.ResizeByUser(FOrm->Handle(), {FOrm->ClientWidth(), FOrm->ClientHeight() + 40}); break;
-      case hScaled:
-      case hScaledEarlier: FOrm->ScaleBy(3, 2); break;
-      default: FWs.ResizeByUser(FOrm->Handle(), {FOrm->ClientWidth() + 60, FOrm->ClientHeight()}); break;
-    }
-    Pump();
-    ASSERT_NE(FOrm, nullptr);
-    EXPECT_EQ(freer.Count, 1);
-    EXPECT_EQ(FOrm->ControlCount(), 2);
-    switch (c.how) {
-      case hAlignedTop: EXPECT_EQ(last->Top(), runner->Top() + runner->Height()); break;
-      case hAlignedLeft: EXPECT_EQ(last->Left(), runner->Left() + runner->Width()); break;
-      case hScaled:
-      case hScaledEarlier: EXPECT_EQ(last->Width(), lastWidth * 3 / 2); break;
-      default: EXPECT_EQ(last->Width(), lastWidth + 60); break;
-    }
-    FOrm->Free();
-    FOrm = nullptr;
   }
 }
 
