@@ -576,7 +576,9 @@ void TControl::DblClick() {
 }
 
 void TControl::Resize() {
-  if (OnResize) OnResize(this);
+  // A control on its way out (its window losing a scroll bar as the control lets its data go) tells
+  // nobody: the handler would be handed a control half taken apart.
+  if (OnResize && !Destroying()) OnResize(this);
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
