@@ -496,6 +496,12 @@ bool TQvCustRollComboEdit::ValidateOnButton() {
   FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
   if (!FInAsyncRequest) {
     if (!result) vcl::Abort();
+    // The host may have posted the record, or moved to another one, while the window was open (a
+    // timer of its own): the choice goes into the record the edit shows, put back into editing as
+    // the button put it. A record that refuses editing keeps its value, and the edit goes on
+    // showing it.
+    if (!StartEditing()) return false;
+    if (IsDataLinkActive() && !DataLink()->Editing()) vcl::Abort();
     ProcessValidateResult(dynsql::vkList, &params, true);
   }
   return result;
