@@ -449,6 +449,40 @@ TEST_F(Forms, AnOnResizeRunAsAScrollBarComesThatClosesTheFormEndsTheStep) {
   }
 }
 
+// A tool button's OnResize that frees another button of its bar as the bar lays its buttons out
+// again (they grow taller): the others are laid out, each taking the new height, closing up over the
+// place of one not yet laid out.
+TEST_F(Forms, AToolButtonsOnResizeThatFreesAnotherButtonLeavesTheOthersLaidOut) {
+  struct TFreer : TObject {
+    TControl* Victim = nullptr;
+    void Free(TObject*) {
+      if (Victim) std::exchange(Victim, nullptr)->Free();
+    }
+  };
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "the one before" : "the next");
+    auto* bar = new TToolBar(FOrm);
+    bar->SetParent(FOrm);
+    TToolButton* buttons[4];
+    for (TToolButton*& b : buttons) {
+      b = new TToolButton(FOrm);
+      b->SetParent(bar);
+    }
+    FOrm->Show();
+    Pump();
+    TFreer freer;
+    freer.Victim = earlier ? buttons[0] : buttons[2];
+    buttons[1]->OnResize = {&freer, &TFreer::Free};
+    bar->SetButtonHeight(bar->ButtonHeight() + 10);
+    Pump();
+    EXPECT_EQ(freer.Victim, nullptr);
+    ASSERT_EQ(bar->ButtonCount(), 3);
+    for (Integer i = 0; i < 3; ++i) EXPECT_EQ(bar->Buttons(i)->Height(), bar->ButtonHeight()) << i;
+    if (!earlier) EXPECT_EQ(buttons[3]->Left(), buttons[1]->Left() + buttons[1]->Width());
+    bar->Free();
+  }
+}
+
 // An OnExit that raises refuses the step: by Tab or by a click, the control keeps the focus (the
 // form's, the screen's and the window system's), the next control hears no OnEnter, and the
 // exception is reported. Once the handler lets it go, the focus moves as usual.
