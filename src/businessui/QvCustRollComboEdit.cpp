@@ -410,7 +410,13 @@ void TQvCustRollComboEdit::DoBeforeValidate(bool AResult, core::TQvParameters* A
 void TQvCustRollComboEdit::ShowFieldValue() {
   vcl::TField* field = Field();
   if (!field) {
+    // The record went (its table closed, the source let it go): the edit shows nothing, and holds no
+    // identifier the user no longer sees, nor does its label show the record's text.
+    const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // OnChange may free it
     TQvCustComboEdit::ShowFieldValue();
+    if (!alive) return;
+    FDataText = GetNullDataText();
+    ClearConnectedCaption();
     return;
   }
   CheckClassID();
