@@ -410,7 +410,13 @@ void TQvCustRollComboEdit::DoBeforeValidate(bool AResult, core::TQvParameters* A
 void TQvCustRollComboEdit::ShowFieldValue() {
   vcl::TField* field = Field();
   if (!field) {
+    // The record went (its table closed, the source let it go): the edit shows nothing, and holds no
+    // identifier the user no longer sees, nor does its label show the record's text.
+    const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // OnChange may free it
     TQvCustComboEdit::ShowFieldValue();
+    if (!alive) return;
+    FDataText = GetNullDataText();
+    ClearConnectedCaption();
     return;
   }
   CheckClassID();
@@ -496,6 +502,12 @@ bool TQvCustRollComboEdit::ValidateOnButton() {
   FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
   if (!FInAsyncRequest) {
     if (!result) vcl::Abort();
+    // The host may have posted the record, or moved to another one, while the window was open (a
+    // timer of its own): the choice goes into the record the edit shows, put back into editing as
+    // the button put it. A record that refuses editing keeps its value, and the edit goes on
+    // showing it.
+    if (!StartEditing()) return false;
+    if (IsDataLinkActive() && !DataLink()->Editing()) vcl::Abort();
     ProcessValidateResult(dynsql::vkList, &params, true);
   }
   return result;

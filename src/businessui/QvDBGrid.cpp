@@ -908,7 +908,8 @@ void TQvDBGrid::ReportColumnsChanged() {
 }
 
 void TQvDBGrid::ColWidthsChanged() {
-  qcl::TQCLDBGrid::ColWidthsChanged();
+  // The scroll bar that comes or goes runs OnResize, which may close the form.
+  if (!vcl::Survives(this, [this] { qcl::TQCLDBGrid::ColWidthsChanged(); })) return;
   if (Destroying() || FDisableCheckColumnsDefinitionCounter > 0) return;
   // The widths change in the middle of the grid's own work (a layout, a hidden column, a column
   // dragged wider), which goes on afterwards: the report, whose handler may close the form, waits

@@ -213,7 +213,10 @@ bool TQvMultiGridCustomRollColumn::Validate(dynsql::TQvValidate AType) {
   }
   FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
   FAsyncType = AType;
-  if (FInAsyncRequest) FAsyncRecord = CurrentRecord();
+  if (FInAsyncRequest) {
+    FAsyncRecord = CurrentRecord();
+    FAsyncDataSet.Set(FColumnLink->DataSet());
+  }
   if (!FInAsyncRequest && !Survives(this, [&] { ProcessValidateResult(AType, &params, result); })) return false;
   return result;
 }
@@ -342,7 +345,9 @@ TBookmark TQvMultiGridCustomRollColumn::CurrentRecord() {
 
 bool TQvMultiGridCustomRollColumn::OnAskedRecord() {
   TDataSet* ds = FColumnLink->DataSet();
-  if (!ds || !ds->Active()) return false;
+  // The grid given another data set meanwhile: its records are not the one asked about, whatever
+  // their bookmarks.
+  if (!ds || !ds->Active() || ds != FAsyncDataSet.Get()) return false;
   const TBookmark current = CurrentRecord();
   // A record being inserted has no bookmark yet: the answer stays with the insertion.
   if (current.empty() || FAsyncRecord.empty()) return current.empty() && FAsyncRecord.empty() && ds->State() == dsInsert;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/ComponentWatch.h"
 #include "business/FieldAccess.h"
 #include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvMultiGridColumns.h"
@@ -141,8 +142,10 @@ class TQvMultiGridCustomRollColumn : public TQvMultiGridCustomColumn, public vcl
   vcl::IPtr<dynsql::IQvRoll> FRoll;
   bool FInAsyncRequest = false;
   dynsql::TQvValidate FAsyncType = dynsql::vkFindExact;
-  /// The record the awaited answer belongs to (its bookmark; empty for a record being inserted).
+  /// The record the awaited answer belongs to (its bookmark; empty for a record being inserted),
+  /// and the data set it is a record of.
   vcl::TBookmark FAsyncRecord;
+  vcl::TComponentWatch<vcl::TDataSet> FAsyncDataSet;
   bool FForcedField = false;
   vcl::Integer FSecurityMask = 0;
   vcl::String FDataText;

@@ -380,7 +380,8 @@ void TQCLCustControlBox::LayOut(TControl* AControl, TRect& ARect) {
   // Placement, forward for ldVertical and ldHorizontal, backward for the others.
   const bool forward = FLayoutDirection == ldVertical || FLayoutDirection == ldHorizontal;
   auto place = [&](TControl* AC) {
-    if (!IsPlaceable(AC)) return;
+    // A neighbour's OnResize may have freed AC: it is left out.
+    if (!HasChild(AC) || !IsPlaceable(AC)) return;
     TRect p = r;
     if (Vertical()) {
       p.Left += d;
@@ -419,6 +420,7 @@ void TQCLCustControlBox::LayOut(TControl* AControl, TRect& ARect) {
     for (auto it = list.rbegin(); it != list.rend() && self; ++it) place(*it);
   }
   if (!self) return;
+  std::erase_if(list, [this](TControl* AC) { return !HasChild(AC); });  // freed by a neighbour's OnResize
 
   if (FMoreButtonShow) {
     // The more button's place along the direction.

@@ -857,8 +857,9 @@ void TGridDataLink::ActiveChanged() {
 }
 
 void TGridDataLink::DataSetChanged() {
+  const TLifeWatch self(this);  // the scroll bar's OnResize may close the form, with this link
   FGrid->DataChanged();
-  FModified = false;
+  if (self) FModified = false;
 }
 
 void TGridDataLink::DataSetScrolled(Integer ADistance) { FGrid->Scroll(ADistance); }
@@ -991,7 +992,8 @@ void TQVclCustomDBGrid::SetDataSource(TDataSource* AValue) {
   if (AValue == FDataLink->DataSource()) return;
   if (AValue) CheckBiDirectional(AValue->DataSet());
   if (!ClearSelectionSurvives()) return;
-  FDataLink->SetDataSource(AValue);
+  // The scroll bar the records bring runs OnResize, which may close the form.
+  if (!Survives(this, [&] { FDataLink->SetDataSource(AValue); })) return;
   LayoutChanged();
 }
 
@@ -1375,14 +1377,14 @@ void TQVclCustomDBGrid::LinkActive(bool AValue) {
     if (to >= 0 && !SetCurrentCell(to + FIndicatorOffset, Row(), true, true)) return;
   }
   FreePopupGrids();
-  UpdateScrollBar();
+  if (!UpdateScrollBar()) return;
   if (AValue && (FDBOptions & dgAlwaysShowEditor)) ShowEditor();
 }
 
 void TQVclCustomDBGrid::DataChanged() {
   if (!HandleAllocated()) return;
   RecalcRowCount();
-  UpdateScrollBar();
+  if (!UpdateScrollBar()) return;
   UpdateActive();
   InvalidateEditor();
   ValidateRect(Handle(), nullptr);
@@ -1424,7 +1426,7 @@ void TQVclCustomDBGrid::CreateWnd() {
   LayoutChanged();
   RecalcRowCount();
   UpdateActive();
-  UpdateScrollBar();
+  (void)UpdateScrollBar();
 }
 
 TColumn* TQVclCustomDBGrid::ColumnOf(Integer AGridCol) const {
@@ -1933,7 +1935,8 @@ void TQVclCustomDBGrid::ColumnMoved(Integer FromIndex, Integer ToIndex) {
 }
 
 void TQVclCustomDBGrid::ColWidthsChanged() {
-  TQVclCustomGrid::ColWidthsChanged();
+  // The scroll bar that comes or goes runs OnResize, which may close the form.
+  if (!Survives(this, [this] { TQVclCustomGrid::ColWidthsChanged(); })) return;
   if (!FColumns || (!FDataLink->Active() && FColumns->State() != csCustomized) || !TryLockLayout()) return;
   auto end = TScopeExit([this] { AbandonLayout(); });
   for (Integer i = 0; i < FColumns->Count() && i + FIndicatorOffset < ColCount(); ++i) {
@@ -2346,7 +2349,7 @@ void TQVclCustomDBGrid::Scroll(Integer Distance) {
   if (!HandleAllocated()) return;
   const Integer oldRow = Row();
   if (FDataLink->ActiveRecord() >= RowCount() - FTitleOffset) RecalcRowCount();
-  UpdateScrollBar();
+  if (!UpdateScrollBar()) return;
   UpdateActive();
   InvalidateRow(oldRow);
   InvalidateRow(Row());
@@ -2370,16 +2373,15 @@ void TQVclCustomDBGrid::Scroll(Integer Distance) {
 
 Integer TQVclCustomDBGrid::RowsPerPage() { return std::max(1, VisibleRowCount()); }
 
-void TQVclCustomDBGrid::UpdateScrollBar() {
-  if (!HandleAllocated()) return;
+bool TQVclCustomDBGrid::UpdateScrollBar() {
+  if (!HandleAllocated()) return true;
   TScrollInfo si;
   si.FMask = SIF_ALL;
   if (!FDataLink->Active()) {
     si.nMin = 0;
     si.nMax = 0;
     si.nPage = 0;
-    SetScrollInfo(Handle(), SB_VERT, si, true);
-    return;
+    return Survives(this, [&] { SetScrollInfo(Handle(), SB_VERT, si, true); });
   }
   TDataSet* ds = FDataLink->DataSet();
   if (ds->IsSequenced()) {
@@ -2400,7 +2402,7 @@ void TQVclCustomDBGrid::UpdateScrollBar() {
     si.nPage = 0;
     si.nPos = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
   }
-  SetScrollInfo(Handle(), SB_VERT, si, true);
+  return Survives(this, [&] { SetScrollInfo(Handle(), SB_VERT, si, true); });
 }
 
 void TQVclCustomDBGrid::WMVScroll(TMessage& M) {
@@ -2452,7 +2454,7 @@ void TQVclCustomDBGrid::WMSize(TMessage& M) {
   // OnResize may close the form for good, with this control.
   if (!vcl::Survives(this, [&] { Inherited<TQVclCustomGrid>(M); })) return;
   if (FUpdateLock == 0) RecalcRowCount();
-  UpdateScrollBar();
+  (void)UpdateScrollBar();
 }
 
 // ---- the lookup list and the data grid's editor -------------------------------------------------

@@ -598,7 +598,9 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   virtual void LinkActive(bool AValue);
   virtual void Scroll(Integer Distance);
   virtual void ApplyColumnLayout();
-  virtual void UpdateScrollBar();
+  /// Whether the grid is still there afterwards: the scroll bar that comes or goes changes the
+  /// client area, and the OnResize it runs may close the form for good.
+  [[nodiscard]] virtual bool UpdateScrollBar();
   Integer GetIndicatorOffset() const noexcept { return FIndicatorOffset; }
   virtual bool ActiveRowSelected() { return false; }
   /// Whether grid row ARow shows a selected record.

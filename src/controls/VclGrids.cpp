@@ -288,10 +288,7 @@ void TQVclCustomGrid::Initialize() {
 
 void TQVclCustomGrid::EndUpdate() {
   if (FUpdateCount <= 0) return;
-  if (--FUpdateCount == 0) {
-    UpdateScrollRange();
-    Invalidate();
-  }
+  if (--FUpdateCount == 0 && UpdateScrollRange()) Invalidate();
 }
 
 Integer TQVclCustomGrid::TextWidthToColWidth(Integer ATextLength, StringView ACaption, TObject* AColumnObj) {
@@ -426,16 +423,15 @@ TAlignment TQVclCustomGrid::CellAlignments(Integer ACol, Integer ARow) const {
 void TQVclCustomGrid::SetDefaultColWidth(Integer AValue) {
   FColWidths.clear();
   FDefaultColWidth = AValue;
-  ColWidthsChanged();
-  Invalidate();
+  // The scroll bar that comes or goes runs OnResize, which may close the form.
+  if (Survives(this, [this] { ColWidthsChanged(); })) Invalidate();
 }
 
 void TQVclCustomGrid::SetDefaultRowHeight(Integer AValue) {
   if (AValue == FDefaultRowHeight) return;
   FRowHeights.clear();
   FDefaultRowHeight = AValue;
-  RowHeightsAdjusted();
-  Invalidate();
+  if (Survives(this, [this] { RowHeightsAdjusted(); })) Invalidate();
 }
 
 void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
@@ -446,19 +442,20 @@ void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
   auto done = TScopeExit([&self] {
     if (!self) return;
     self->EnableAlign();
-    self->UpdateScrollRange();
-    self->Invalidate();
+    if (self && self->UpdateScrollRange()) self->Invalidate();
   });
   auto scale = [M, D](Integer AValue) { return AValue < 0 ? AValue : MulDiv(AValue, M, D); };
   // The defaults are set on the fields: their setters would drop the individual extents.
   FDefaultColWidth = scale(FDefaultColWidth);
+  // A scroll bar that comes or goes with the new extents runs OnResize as well.
   if (!FColWidths.empty())
-    for (Integer i = 0; i < FColCount; ++i) SetColWidths(i, scale(FColWidths[static_cast<size_t>(i)]));
+    for (Integer i = 0; i < FColCount; ++i)
+      if (!Survives(this, [&] { SetColWidths(i, scale(FColWidths[static_cast<size_t>(i)])); })) return;
   FDefaultRowHeight = scale(FDefaultRowHeight);
   if (!FRowHeights.empty())
-    for (Integer i = 0; i < FRowCount; ++i) SetRowHeights(i, scale(FRowHeights[static_cast<size_t>(i)]));
-  ColWidthsChanged();
-  RowHeightsAdjusted();
+    for (Integer i = 0; i < FRowCount; ++i)
+      if (!Survives(this, [&] { SetRowHeights(i, scale(FRowHeights[static_cast<size_t>(i)])); })) return;
+  if (!Survives(this, [this] { ColWidthsChanged(); }) || !Survives(this, [this] { RowHeightsAdjusted(); })) return;
   SetBounds(scale(Left()), scale(Top()), scale(Width()), scale(Height()));
   if (!self) return;
   if (!ParentFont()) Font()->SetHeight(MulDiv(Font()->Height(), M, D));
@@ -501,8 +498,7 @@ Integer TQVclCustomGrid::LineWidthInUse() const noexcept {
 void TQVclCustomGrid::SetGridLineWidth(Integer AValue) {
   if (AValue == FGridLineWidth) return;
   FGridLineWidth = AValue;
-  UpdateScrollRange();
-  if (PrepareEditor()) Invalidate();
+  if (UpdateScrollRange() && PrepareEditor()) Invalidate();
 }
 
 void TQVclCustomGrid::SetDrawingStyle(TGridDrawingStyle AValue) {
@@ -581,13 +577,11 @@ Integer TQVclCustomGrid::GridHeight() {
 }
 
 void TQVclCustomGrid::ColWidthsChanged() {
-  UpdateScrollRange();
-  PrepareEditor();
+  if (UpdateScrollRange()) PrepareEditor();
 }
 
 void TQVclCustomGrid::RowHeightsAdjusted() {
-  UpdateScrollRange();
-  PrepareEditor();
+  if (UpdateScrollRange()) PrepareEditor();
 }
 
 void TQVclCustomGrid::TopLeftChanged() {
@@ -920,7 +914,7 @@ bool TQVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
         TRect b{0, r.Top, ClientWidth(), ClientHeight()};
         InvalidateRect(Handle(), &b, false);
       }
-      UpdateScrollRange();
+      if (!UpdateScrollRange()) return false;  // the scroll bar's OnResize closed the form
     }
     return true;
   };
@@ -966,7 +960,7 @@ void TQVclCustomGrid::RelocateGridColumn(Integer FromIndex, Integer ToIndex) {
   if (HandleAllocated())
     InvalidateGridRect({std::min(FromIndex, ToIndex), 0, std::max(FromIndex, ToIndex), VisibleRowCount() + 1});
   if (!Survives(this, [&] { ColumnMoved(FromIndex, ToIndex); })) return;  // the handler may close the form
-  if (widths) ColWidthsChanged();
+  if (widths && !Survives(this, [this] { ColWidthsChanged(); })) return;
   PrepareEditor();
 }
 
@@ -977,7 +971,7 @@ void TQVclCustomGrid::RelocateGridRow(Integer FromIndex, Integer ToIndex) {
   AdjustIndexForMove(FAnchor.Y, FromIndex, ToIndex);
   AdjustIndexForMove(FInplaceRow, FromIndex, ToIndex);
   if (!Survives(this, [&] { RowMoved(FromIndex, ToIndex); })) return;  // the handler may close the form
-  if (heights) RowHeightsAdjusted();
+  if (heights && !Survives(this, [this] { RowHeightsAdjusted(); })) return;
   PrepareEditor();
 }
 
@@ -1196,7 +1190,8 @@ class TQvUpdateScrollRange : public TObject {
     FGrid->ComputeDrawInfoForSize(D, D.Horz.GridExtent, D.Vert.GridExtent);
     MaxTopLeft = {CalcMaxCellX(D.Horz, FGrid->ColCount() - 1), FGrid->CalcMaxCell(D.Vert, FGrid->RowCount() - 1)};
     const Integer Max = MaxTopLeft.X;
-    SetScrollRange(FGrid->Handle(), SB_HORZ, 0, FGrid->FixedCols() < Max ? 127 : 0, true);
+    // The bar that comes or goes runs OnResize, which may close the form, with the grid and its window.
+    if (!SetScrollRange(FGrid->Handle(), SB_HORZ, 0, FGrid->FixedCols() < Max ? 127 : 0, true)) return;
     if (Max < Old) {
       if (!Updated) {
         FGrid->Update();
@@ -1212,15 +1207,16 @@ class TQvUpdateScrollRange : public TObject {
 
 void TQVclCustomGrid::SetAxisRangeHorz(TGridDrawInfo& D, TGridCoord& MaxTopLeft, bool& Updated) {
   if (FColCount == 1) {
-    SetScrollRange(Handle(), SB_HORZ, 0, std::max(0, GridAdvance(ColWidths(0), -ClientWidth())), true);
+    (void)SetScrollRange(Handle(), SB_HORZ, 0, std::max(0, GridAdvance(ColWidths(0), -ClientWidth())), true);
     return;
   }
   TQvUpdateScrollRange r(this);
   r.SetAxisRange(D, MaxTopLeft, FTopLeft.X, FTopLeft.X, Updated);
 }
 
-void TQVclCustomGrid::UpdateScrollRange() {
-  if (FScrollBars == ssNone || !HandleAllocated() || !Showing() || IsUpdating() || FInScrollRange) return;
+bool TQVclCustomGrid::UpdateScrollRange() {
+  if (FScrollBars == ssNone || !HandleAllocated() || !Showing() || IsUpdating() || FInScrollRange) return true;
+  const TComponentWatch<TQVclCustomGrid> self(this);
   TGridDrawInfo d;
   const TRect c = ClientRect();
   d.Horz.GridBegin = GetHorizontalInset();
@@ -1236,19 +1232,21 @@ void TQVclCustomGrid::UpdateScrollRange() {
     FScrollBars = ssNone;
     FInScrollRange = true;
     auto restore = TScopeExit([&] {
+      if (!self) return;
       FScrollBars = oldStyle;
       FInScrollRange = false;
     });
     bool updated = false;
     TGridCoord maxTopLeft{};
     if (oldStyle == ssHorizontal || oldStyle == ssBoth) SetAxisRangeHorz(d, maxTopLeft, updated);
+    if (!self) return false;
     if (oldStyle == ssVertical || oldStyle == ssBoth) {
       const TRect c2 = ClientRect();
       d.Vert.GridBegin = GetVerticalInset();
       d.Vert.GridExtent = c2.Height() - d.Vert.GridBegin;
       ComputeDrawInfoForSize(d, d.Horz.GridExtent, d.Vert.GridExtent);
       maxTopLeft.Y = CalcMaxCell(d.Vert, FRowCount - 1);
-      SetScrollRange(Handle(), SB_VERT, 0, FFixedRows < maxTopLeft.Y ? 127 : 0, true);
+      if (!SetScrollRange(Handle(), SB_VERT, 0, FFixedRows < maxTopLeft.Y ? 127 : 0, true)) return false;
       if (maxTopLeft.Y < oldTopLeft.Y) {
         if (!updated) {
           Update();
@@ -1264,10 +1262,12 @@ void TQVclCustomGrid::UpdateScrollRange() {
       d.Vert.GridBegin = GetVerticalInset();
       d.Vert.GridExtent = c3.Height() - d.Vert.GridBegin;
       SetAxisRangeHorz(d, maxTopLeft, updated);
+      if (!self) return false;
     }
   }
   SyncScrollThumbs();
   if (!(FTopLeft == oldTopLeft)) AfterTopLeftMove(oldTopLeft);
+  return static_cast<bool>(self);
 }
 
 void TQVclCustomGrid::SyncScrollThumbs() {
@@ -2502,7 +2502,7 @@ void TQVclCustomGrid::CMMouseLeave(TMessage& M) {
 
 void TQVclCustomGrid::CMShowingChanged(TMessage& M) {
   Inherited<TCustomControl>(M);
-  if (Showing()) UpdateScrollRange();
+  if (Showing()) (void)UpdateScrollRange();
 }
 
 void TQVclCustomGrid::WMHScroll(TMessage& M) {
@@ -2516,7 +2516,7 @@ void TQVclCustomGrid::WMVScroll(TMessage& M) {
 void TQVclCustomGrid::WMSize(TMessage& M) {
   // OnResize may close the form for good, with this grid.
   if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;
-  UpdateScrollRange();
+  if (!UpdateScrollRange()) return;
   Invalidate();
   // An open editor covers its cell as the new size shows it (cut by the grid's edge, or whole
   // again), as after a scroll: left as it was, its text and caret ran on past the grid's edge.

@@ -448,7 +448,9 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   bool RequestEditorRefill();
 
   // --- scrolling
-  void UpdateScrollRange();
+  /// Whether the grid is still there afterwards: a scroll bar that comes or goes changes the
+  /// client area, and the OnResize it runs may close the form for good.
+  [[nodiscard]] bool UpdateScrollRange();
   void SyncScrollThumbs();
   void HandleScrollCommand(Integer ScrollBar, Integer ScrollCode, Integer Pos, bool UseRightToLeft);
   /// A grid of one column: scrolls the column to the pixel offset AOffset, kept within 0 and the

@@ -120,9 +120,11 @@ void TBaseVirtualTree::SetChildCount(PVirtualNode ANode, Cardinal AValue) {
     ANode->FSubtreeRows += static_cast<Integer>(AValue - old);
     if (ANode != FRoot.get() && (ANode->States & vsExpanded)) RowsChanged(ANode, static_cast<Integer>(AValue - old));
   } else {
-    while (children.size() > AValue) DeleteNode(children.back().get());
+    // Fewer rows may take the scroll bar away, and the OnResize that runs may close the form.
+    while (children.size() > AValue)
+      if (!vcl::Survives(this, [&] { DeleteNode(children.back().get()); })) return;
   }
-  StructureChanged();
+  (void)StructureChanged();
 }
 
 Cardinal TBaseVirtualTree::ChildCount(PVirtualNode ANode) {
@@ -165,7 +167,8 @@ void TBaseVirtualTree::SetHasChildren(PVirtualNode ANode, bool AValue) {
   if (AValue) {
     ANode->States |= vsHasChildren;
   } else {
-    DeleteChildren(ANode);
+    // The rows that go may take the scroll bar away, and the OnResize that runs may close the form.
+    if (!vcl::Survives(this, [&] { DeleteChildren(ANode); })) return;
     SetExpanded(ANode, false);
     ANode->States &= ~static_cast<Cardinal>(vsHasChildren);
   }
@@ -190,7 +193,7 @@ void TBaseVirtualTree::SetExpanded(PVirtualNode ANode, bool AValue) {
     RowsChanged(ANode, -ANode->FSubtreeRows);
     ANode->States &= ~static_cast<Cardinal>(vsExpanded);
   }
-  StructureChanged();
+  if (!StructureChanged()) return;
   // Last, with the rows in place: the handler may close the form.
   const TVTChangeEvent& handler = AValue ? OnExpanded : OnCollapsed;
   if (handler) handler(this, ANode);
@@ -321,8 +324,7 @@ PVirtualNode TBaseVirtualTree::InsertNode(PVirtualNode ANode, TVTNodeAttachMode 
   PVirtualNode node = Attach(std::make_unique<TVirtualNode>(), ANode, AMode);
   if (AUserData && FNodeDataSize >= static_cast<Integer>(sizeof(void*)))
     std::memcpy(node->Data.data(), &AUserData, sizeof(void*));
-  StructureChanged();
-  return node;
+  return StructureChanged() ? node : nullptr;
 }
 
 std::unique_ptr<TVirtualNode> TBaseVirtualTree::Detach(PVirtualNode ANode) {
@@ -386,7 +388,7 @@ void TBaseVirtualTree::DeleteNode(PVirtualNode ANode) {
   ForgetSubtree(ANode);
   FreeSubtree(ANode);
   Detach(ANode);  // the owned node goes here
-  StructureChanged();
+  (void)StructureChanged();
 }
 
 void TBaseVirtualTree::DeleteChildren(PVirtualNode ANode, bool AResetHasChildren) {
@@ -405,7 +407,7 @@ void TBaseVirtualTree::DeleteChildren(PVirtualNode ANode, bool AResetHasChildren
     ANode->States &= ~static_cast<Cardinal>(vsExpanded);
     if (AResetHasChildren) ANode->States &= ~static_cast<Cardinal>(vsHasChildren);
   }
-  StructureChanged();
+  (void)StructureChanged();
 }
 
 void TBaseVirtualTree::Clear() {
@@ -486,7 +488,7 @@ bool TBaseVirtualTree::MoveTo(PVirtualNode ASource, PVirtualNode ATarget, TVTNod
     if (ATarget != FRoot.get()) ChildCount(ATarget);
   }
   PVirtualNode moved = Attach(Detach(ASource), ATarget, AMode);
-  StructureChanged();
+  if (!StructureChanged()) return true;  // moved, and the form closed as the scroll bar came
   DoNodeMoved(moved);
   return true;
 }
@@ -495,7 +497,7 @@ bool TBaseVirtualTree::MoveTo(PVirtualNode ASource, PVirtualNode ATarget, TVTNod
 
 void TBaseVirtualTree::SetDefaultNodeHeight(Integer AValue) {
   FNodeHeight = std::max(AValue, 1);
-  StructureChanged();
+  (void)StructureChanged();
 }
 
 void TBaseVirtualTree::SetIndent(Integer AValue) {
@@ -521,16 +523,14 @@ void TBaseVirtualTree::SetTopRow(Integer AValue) {
   AValue = std::clamp(AValue, 0, std::max(0, VisibleCount() - VisibleRowCount()));
   if (AValue == FTopRow) return;
   FTopRow = AValue;
-  UpdateScrollBar();
-  Invalidate();
+  if (UpdateScrollBar()) Invalidate();
 }
 
 void TBaseVirtualTree::SetOffsetX(Integer AValue) {
   AValue = std::clamp(AValue, 0, std::max(0, ContentWidth() - ClientWidth()));
   if (AValue == FOffsetX) return;
   FOffsetX = AValue;
-  UpdateScrollBar();
-  Invalidate();
+  if (UpdateScrollBar()) Invalidate();
 }
 
 Integer TBaseVirtualTree::NodeRight(PVirtualNode ANode) {
@@ -554,24 +554,24 @@ Integer TBaseVirtualTree::ContentWidth() {
   return width;
 }
 
-void TBaseVirtualTree::StructureChanged() {
+bool TBaseVirtualTree::StructureChanged() {
   const Integer top = FTopRow;
   FTopRow = -1;
-  SetTopRow(top);
+  return vcl::Survives(this, [&] { SetTopRow(top); });
 }
 
-void TBaseVirtualTree::UpdateScrollBar() {
-  if (!HandleAllocated()) return;
+bool TBaseVirtualTree::UpdateScrollBar() {
+  if (!HandleAllocated()) return true;
   vcl::TScrollInfo si;
   si.FMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
   si.nMin = 0;
   si.nMax = std::max(0, VisibleCount() - 1);
   si.nPage = static_cast<Cardinal>(VisibleRowCount());
   si.nPos = FTopRow;
-  vcl::SetScrollInfo(Handle(), vcl::SB_VERT, si, true);
+  if (!vcl::Survives(this, [&] { vcl::SetScrollInfo(Handle(), vcl::SB_VERT, si, true); })) return false;
   // Without columns the rows are as wide as their deepest or longest node: the view scrolls
   // sideways to it.
-  if (FHeader->ColumnCount() > 0) return;
+  if (FHeader->ColumnCount() > 0) return true;
   FContentWidth = ContentWidth();
   FOffsetX = std::clamp(FOffsetX, 0, std::max(0, FContentWidth - ClientWidth()));
   vcl::TScrollInfo sh;
@@ -580,7 +580,7 @@ void TBaseVirtualTree::UpdateScrollBar() {
   sh.nMax = std::max(0, FContentWidth - 1);
   sh.nPage = static_cast<Cardinal>(std::max(1, ClientWidth()));
   sh.nPos = FOffsetX;
-  vcl::SetScrollInfo(Handle(), vcl::SB_HORZ, sh, true);
+  return vcl::Survives(this, [&] { vcl::SetScrollInfo(Handle(), vcl::SB_HORZ, sh, true); });
 }
 
 PVirtualNode TBaseVirtualTree::GetNodeAt(Integer X, Integer Y) {
@@ -632,7 +632,7 @@ void TBaseVirtualTree::CreateParams(vcl::TCreateParams& P) {
 
 void TBaseVirtualTree::CreateWnd() {
   vcl::TCustomControl::CreateWnd();
-  UpdateScrollBar();
+  (void)UpdateScrollBar();
 }
 
 void TBaseVirtualTree::MainColumnSpan(Integer& ALeft, Integer& ARight) {
@@ -981,7 +981,7 @@ void TBaseVirtualTree::WMHScroll(vcl::TMessage& M) {
 void TBaseVirtualTree::WMSize(vcl::TMessage& M) {
   // OnResize may close the form for good, with this control.
   if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomControl>(M); })) return;
-  StructureChanged();
+  (void)StructureChanged();
 }
 
 void TBaseVirtualTree::WMGetDlgCode(vcl::TMessage& M) { M.Result = vcl::DLGC_WANTARROWS; }

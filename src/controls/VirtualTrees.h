@@ -208,7 +208,8 @@ class TBaseVirtualTree : public vcl::TCustomControl {
   }
   /// A new initialised node after ANode's children (the root's for null), with AUserData (a
   /// pointer) in its data area when the area holds a pointer. The parent is marked as having
-  /// children and repaints.
+  /// children and repaints. Null when the scroll bar the new row brought ran an OnResize that closed
+  /// the form for good, with the tree.
   PVirtualNode AddChild(PVirtualNode AParent, void* AUserData = nullptr);
   /// A new node placed against ANode by AMode, like AddChild.
   PVirtualNode InsertNode(PVirtualNode ANode, TVTNodeAttachMode AMode, void* AUserData = nullptr);
@@ -386,7 +387,9 @@ class TBaseVirtualTree : public vcl::TCustomControl {
   /// Paints one row; False when a handler it ran deleted nodes (ANode may be gone).
   bool PaintRow(vcl::TCanvas& ACanvas, PVirtualNode ANode, const vcl::TRect& ARow);
   void PaintDropMark(vcl::TCanvas& ACanvas);
-  void UpdateScrollBar();
+  /// Whether the tree is still there afterwards: a scroll bar that comes or goes changes the
+  /// client area, and the OnResize it runs may close the form for good.
+  [[nodiscard]] bool UpdateScrollBar();
   /// The width the shown rows of a tree without columns take (indent, images, text); the client
   /// width for a tree with columns, which does not scroll sideways.
   Integer ContentWidth();
@@ -404,7 +407,9 @@ class TBaseVirtualTree : public vcl::TCustomControl {
   void FreeSubtree(PVirtualNode ANode);
   /// Focus, selection and drag forget the nodes of ANode's subtree.
   void ForgetSubtree(PVirtualNode ANode);
-  void StructureChanged();
+  /// The rows changed: the top row is kept inside and the scroll bar follows. Whether the tree is
+  /// still there afterwards (see UpdateScrollBar).
+  [[nodiscard]] bool StructureChanged();
   /// The x where the main column's cell begins and its width.
   void MainColumnSpan(Integer& ALeft, Integer& ARight);
   Integer NodeIndentLeft(PVirtualNode ANode);

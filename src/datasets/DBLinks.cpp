@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 
 namespace vcl {
@@ -52,7 +53,15 @@ void TDataSource::SetDataSet(TDataSet* ADataSet) {
   if (ADataSet == FDataSet) return;
   if (IsLinkedTo(ADataSet)) DatabaseError(u"Circular datalinks are not allowed", this);
   for (TDataLink* l : FDataLinks) l->PutBackActiveRecord();
-  if (FDataSet) FDataSet->UnRegisterDataSource(this);
+  if (FDataSet) {
+    FDataSet->UnRegisterDataSource(this);
+    // The links let the old data set go first, as when it closes: from one open data set to another
+    // the state alone would not change, and a field's link would go on with the old one's field.
+    FDataSet = nullptr;
+    const TComponentWatch<TDataSource> self(this);
+    NotifyState();
+    if (!self) return;
+  }
   FDataSet = ADataSet;
   if (FDataSet) FDataSet->RegisterDataSource(this);
   NotifyState();

@@ -314,10 +314,13 @@ void TToolBar::LayoutButtons() {
   const Integer right = client.Right - ((FEdgeBorders & ebRight) ? 2 : 0);
   Integer x = left0, y = top0, rows = 0;
   bool rowOpen = false;
-  FRects.assign(FButtons.size(), TRect{});
-  for (size_t i = 0; i < FButtons.size(); ++i) {
-    TToolButton* b = FButtons[i];
-    if (!b->Visible()) continue;
+  // A button's OnResize may also free another button: that one is left out, and the rectangles are
+  // those of the buttons left.
+  const std::vector<TToolButton*> buttons = FButtons;
+  std::vector<TRect> rects(buttons.size());
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    TToolButton* b = buttons[i];
+    if (std::find(FButtons.begin(), FButtons.end(), b) == FButtons.end() || !b->Visible()) continue;
     const Integer w = ButtonExtent(b);
     const bool gap = b->FStyle == tbsSeparator || b->FStyle == tbsDivider;
     // A button that does not fit starts the next row (a separator never starts one).
@@ -328,7 +331,7 @@ void TToolBar::LayoutButtons() {
     }
     if (!rowOpen) ++rows;
     rowOpen = true;
-    FRects[i] = {x, y, x + w, y + FButtonHeight};
+    rects[i] = {x, y, x + w, y + FButtonHeight};
     b->SetBounds(x, y, w, FButtonHeight);
     if (!self) return;
     x += w;
@@ -338,6 +341,9 @@ void TToolBar::LayoutButtons() {
       rowOpen = false;
     }
   }
+  FRects.clear();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (std::find(FButtons.begin(), FButtons.end(), buttons[i]) != FButtons.end()) FRects.push_back(rects[i]);
   FRowCount = rows;
   if (FAutoSize) {
     const Integer h = top0 + std::max<Integer>(rows, 1) * FButtonHeight + ((FEdgeBorders & ebBottom) ? 2 : 0);
@@ -372,7 +378,7 @@ TRect TToolBar::ItemDropDownRect(Integer AIndex) const {
 }
 
 Integer TToolBar::ButtonAtPos(TPoint P) const {
-  for (Integer i = 0; i < static_cast<Integer>(FRects.size()); ++i)
+  for (Integer i = 0; i < static_cast<Integer>(std::min(FRects.size(), FButtons.size())); ++i)
     if (FButtons[static_cast<size_t>(i)]->Visible() && FRects[static_cast<size_t>(i)].Contains(P)) return i;
   return -1;
 }

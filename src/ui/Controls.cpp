@@ -237,10 +237,11 @@ void TControl::ScaleBy(Integer AM, Integer AD) {
 void TControl::ChangeScale(Integer AM, Integer AD) {
   // An OnResize of this control or of one inside may close the form for good, with this control:
   // the scaling ends there.
+  // A control's OnResize may also free another control inside: that one is left out.
   const TComponentWatch<TControl> self(this);
   if (auto* win = dynamic_cast<TWinControl*>(this))
-    for (Integer i = 0; i < win->ControlCount(); ++i)
-      if (!Survives(this, [&] { win->Controls(i)->ChangeScale(AM, AD); })) return;
+    for (TControl* c : std::vector<TControl*>(win->FControls))
+      if (win->HasChild(c) && !Survives(this, [&] { c->ChangeScale(AM, AD); })) return;
   SetBounds(MulDiv(FLeft, AM, AD), MulDiv(FTop, AM, AD), MulDiv(FWidth, AM, AD), MulDiv(FHeight, AM, AD));
   if (self && !FParentFont) FFont->SetHeight(MulDiv(FFont->Height(), AM, AD));
 }
@@ -575,7 +576,9 @@ void TControl::DblClick() {
 }
 
 void TControl::Resize() {
-  if (OnResize) OnResize(this);
+  // A control on its way out (its window losing a scroll bar as the control lets its data go) tells
+  // nobody: the handler would be handed a control half taken apart.
+  if (OnResize && !Destroying()) OnResize(this);
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
@@ -1011,6 +1014,10 @@ void TWinControl::RemoveControl(TControl* AControl) {
   }
 }
 
+bool TWinControl::HasChild(const TControl* AControl) const {
+  return std::find(FControls.begin(), FControls.end(), AControl) != FControls.end();
+}
+
 bool TWinControl::ContainsControl(const TControl* AControl) const {
   for (const TControl* c = AControl; c; c = c->Parent())
     if (c == this) return true;
@@ -1034,7 +1041,7 @@ void TWinControl::Broadcast(TMessage& M) {
   // with this control and the others, or free a control still to be told: neither is told then.
   const TComponentWatch<TWinControl> self(this);
   for (TControl* c : std::vector<TControl*>(FControls)) {
-    if (std::find(FControls.begin(), FControls.end(), c) == FControls.end()) continue;
+    if (!HasChild(c)) continue;
     c->WindowProc(M);
     if (!self || M.Result != 0) return;
   }
@@ -1205,8 +1212,10 @@ void TWinControl::AlignControls(TControl* AControl, TRect& ARect) {
   if (now != FClientSizeSeen) {
     const TSize old = FClientSizeSeen;
     FClientSizeSeen = now;
+    // A control's OnResize may free one still to be moved (it is left out then), or close the
+    // form for good, with this control.
     for (TControl* c : std::vector<TControl*>(FControls))
-      if (!Survives(this, [&] { c->AnchorsParentResized(old, now); })) return;
+      if (HasChild(c) && !Survives(this, [&] { c->AnchorsParentResized(old, now); })) return;
   }
   for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
     std::vector<TControl*> list;
@@ -1222,9 +1231,10 @@ void TWinControl::AlignControls(TControl* AControl, TRect& ARect) {
       }
     });
     // A control's OnResize may close the form for good, with this control and its other
-    // controls: then the alignment ends.
+    // controls: then the alignment ends. One that frees a control still to be placed leaves it out.
     const TComponentWatch<TWinControl> self(this);
     for (TControl* c : list) {
+      if (!HasChild(c)) continue;
       switch (a) {
         case alTop:
           c->SetBounds(ARect.Left, ARect.Top, ARect.Width(), c->Height());

@@ -463,6 +463,9 @@ class TWinControl : public TControl {
   TControl* Controls(Integer AIndex) const;
   /// True when AControl is this control or lies (deeper) inside it.
   bool ContainsControl(const TControl* AControl) const;
+  /// True when AControl is one of the children still; AControl may be a pointer to a control a
+  /// handler freed (it is compared, never touched).
+  bool HasChild(const TControl* AControl) const;
   /// The child under APos (client coordinates): the front-most visible one (enabled unless
   /// AAllowDisabled), windowed ones only with AAllowWinControls.
   TControl* ControlAtPos(TPoint APos, bool AAllowDisabled, bool AAllowWinControls = false);

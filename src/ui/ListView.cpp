@@ -69,14 +69,15 @@ void TCustomListView::CreateParams(TCreateParams& P) {
 
 void TCustomListView::CreateWnd() {
   TCustomControl::CreateWnd();
-  UpdateScrollBars();
+  (void)UpdateScrollBars();
 }
 
 TListColumn* TCustomListView::AddColumn(StringView ACaption, Integer AWidth, TAlignment AAlignment) {
   FColumns.push_back(std::make_unique<TListColumn>(ColumnCount(), String(ACaption), std::max(AWidth, 0), AAlignment));
-  UpdateScrollBars();
+  TListColumn* added = FColumns.back().get();
+  if (!UpdateScrollBars()) return nullptr;
   Invalidate();
-  return FColumns.back().get();
+  return added;
 }
 
 TListColumn* TCustomListView::Column(Integer AIndex) const {
@@ -86,8 +87,7 @@ TListColumn* TCustomListView::Column(Integer AIndex) const {
 
 void TCustomListView::SetColumnWidth(Integer AIndex, Integer AWidth) {
   Column(AIndex)->SetWidth(AWidth);
-  SetLeftOffset(FLeftOffset);
-  UpdateScrollBars();
+  if (!Survives(this, [this] { SetLeftOffset(FLeftOffset); }) || !UpdateScrollBars()) return;
   Invalidate();
 }
 
@@ -103,8 +103,7 @@ void TCustomListView::SetItemCount(Integer AValue) {
   if (FItemIndex >= FItemCount) FItemIndex = -1;
   const Integer top = FTopIndex;
   FTopIndex = -1;  // forces SetTopIndex to store and repaint
-  SetTopIndex(top);
-  UpdateScrollBars();
+  if (!Survives(this, [&] { SetTopIndex(top); }) || !UpdateScrollBars()) return;
   Invalidate();
 }
 
@@ -118,10 +117,7 @@ TListItem* TCustomListView::Item(Integer AIndex) {
 }
 
 void TCustomListView::EndUpdate() {
-  if (FUpdateCount > 0 && --FUpdateCount == 0) {
-    UpdateScrollBars();
-    Invalidate();
-  }
+  if (FUpdateCount > 0 && --FUpdateCount == 0 && UpdateScrollBars()) Invalidate();
 }
 
 void TCustomListView::SetItemIndex(Integer AValue) {
@@ -145,7 +141,7 @@ void TCustomListView::SetTopIndex(Integer AValue) {
   AValue = std::clamp(AValue, 0, std::max(0, FItemCount - VisibleRowCount()));
   if (AValue == FTopIndex) return;
   FTopIndex = AValue;
-  UpdateScrollBars();
+  if (!UpdateScrollBars()) return;
   if (FUpdateCount == 0) Invalidate();
 }
 
@@ -189,12 +185,13 @@ void TCustomListView::SetLeftOffset(Integer AValue) {
   AValue = std::clamp(AValue, 0, std::max(0, ColumnsWidth() - ClientWidth()));
   if (AValue == FLeftOffset) return;
   FLeftOffset = AValue;
-  UpdateScrollBars();
+  if (!UpdateScrollBars()) return;
   Invalidate();
 }
 
-void TCustomListView::UpdateScrollBars() {
-  if (!HandleAllocated() || FUpdateCount > 0) return;
+bool TCustomListView::UpdateScrollBars() {
+  if (!HandleAllocated() || FUpdateCount > 0) return true;
+  const TComponentWatch<TCustomListView> self(this);
   TScrollInfo si;
   si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
@@ -202,10 +199,12 @@ void TCustomListView::UpdateScrollBars() {
   si.nPage = static_cast<Cardinal>(VisibleRowCount());
   si.nPos = FTopIndex;
   SetScrollInfo(Handle(), SB_VERT, si, true);
+  if (!self) return false;
   si.nMax = std::max(0, ColumnsWidth() - 1);
   si.nPage = static_cast<Cardinal>(std::max(1, ClientWidth()));
   si.nPos = FLeftOffset;
   SetScrollInfo(Handle(), SB_HORZ, si, true);
+  return static_cast<bool>(self);
 }
 
 void TCustomListView::Paint() {
@@ -325,8 +324,10 @@ void TCustomListView::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
 }
 
 void TCustomListView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  if (FSizingColumn >= 0 && (Shift & ssLeft))
-    SetColumnWidth(FSizingColumn, FSizingStartWidth + X - FSizingStartX);
+  // The scroll bar the wider columns bring runs OnResize, which may close the form for good.
+  if (FSizingColumn >= 0 && (Shift & ssLeft) &&
+      !Survives(this, [&] { SetColumnWidth(FSizingColumn, FSizingStartWidth + X - FSizingStartX); }))
+    return;
   TCustomControl::MouseMove(Shift, X, Y);
 }
 
@@ -370,9 +371,9 @@ void TCustomListView::WMHScroll(TMessage& M) {
 void TCustomListView::WMSize(TMessage& M) {
   // OnResize may close the form for good, with this control.
   if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;
-  SetTopIndex(FTopIndex);
-  SetLeftOffset(FLeftOffset);
-  UpdateScrollBars();
+  if (!Survives(this, [this] { SetTopIndex(FTopIndex); })) return;
+  if (!Survives(this, [this] { SetLeftOffset(FLeftOffset); })) return;
+  (void)UpdateScrollBars();
 }
 
 void TCustomListView::WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTARROWS; }

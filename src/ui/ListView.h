@@ -95,7 +95,8 @@ class TCustomListView : public TCustomControl {
   explicit TCustomListView(TComponent* AOwner = nullptr);
   ~TCustomListView() override;
 
-  /// Appends a column; the view repaints.
+  /// Appends a column; the view repaints. Null when the scroll bar it brings ran an OnResize that
+  /// closed the form for good, with the view.
   TListColumn* AddColumn(StringView ACaption, Integer AWidth, TAlignment AAlignment = taLeftJustify);
   Integer ColumnCount() const noexcept { return static_cast<Integer>(FColumns.size()); }
   /// Raises EListError outside the columns.
@@ -163,7 +164,9 @@ class TCustomListView : public TCustomControl {
 
  private:
   void DrawRow(Integer AIndex, const TRect& ARect);
-  void UpdateScrollBars();
+  /// Whether the view is still there afterwards: a scroll bar that comes or goes changes the
+  /// client area, and the OnResize it runs may close the form for good.
+  [[nodiscard]] bool UpdateScrollBars();
   Integer ColumnsWidth() const;
   void SetLeftOffset(Integer AValue);
   /// The user chose row AIndex (clamped): it is selected and scrolled into view.

@@ -648,7 +648,7 @@ void TCustomListBox::CreateParams(TCreateParams& P) {
 
 void TCustomListBox::CreateWnd() {
   TCustomControl::CreateWnd();
-  UpdateScrollBar();
+  (void)UpdateScrollBar();
 }
 
 void TCustomListBox::DestroyWnd() {
@@ -722,8 +722,7 @@ void TCustomListBox::ItemsChanged(TObject*) {
   if (FMarks.size() > static_cast<size_t>(Count())) FMarks.resize(static_cast<size_t>(Count()));
   if (FAnchor >= Count()) FAnchor = -1;
   FTopIndex = std::clamp(FTopIndex, 0, std::max(0, Count() - 1));
-  UpdateScrollBar();
-  Invalidate();
+  if (UpdateScrollBar()) Invalidate();
 }
 
 void TCustomListBox::Clear() { FItems->Clear(); }
@@ -741,8 +740,7 @@ void TCustomListBox::SetBorderStyle(TBorderStyle AValue) {
 
 void TCustomListBox::SetItemHeight(Integer AValue) {
   FItemHeight = std::max(AValue, 1);
-  UpdateScrollBar();
-  Invalidate();
+  if (UpdateScrollBar()) Invalidate();
 }
 
 Integer TCustomListBox::ItemHeightOf(Integer) { return FItemHeight; }
@@ -770,8 +768,7 @@ void TCustomListBox::SetTopIndex(Integer AValue) {
   AValue = std::clamp(AValue, 0, maxTop);
   if (AValue == FTopIndex) return;
   FTopIndex = AValue;
-  UpdateScrollBar();
-  Invalidate();
+  if (UpdateScrollBar()) Invalidate();
 }
 
 void TCustomListBox::SetItemIndex(Integer AValue) {
@@ -809,8 +806,8 @@ Integer TCustomListBox::ItemAtPos(TPoint APos, bool AExisting) {
   return i;
 }
 
-void TCustomListBox::UpdateScrollBar() {
-  if (!HandleAllocated()) return;
+bool TCustomListBox::UpdateScrollBar() {
+  if (!HandleAllocated()) return true;
   TScrollInfo si;
   si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   // In pixels: the thumb is as long against the track as the client height against the height
@@ -825,7 +822,7 @@ void TCustomListBox::UpdateScrollBar() {
   si.nMax = std::max(0, total - 1);
   si.nPage = static_cast<Cardinal>(std::max(1, ClientHeight()));
   si.nPos = above;
-  SetScrollInfo(Handle(), SB_VERT, si, true);
+  return Survives(this, [&] { SetScrollInfo(Handle(), SB_VERT, si, true); });
 }
 
 void TCustomListBox::Paint() {
@@ -944,9 +941,9 @@ Integer TCustomListBox::TopIndexAtPixel(Integer APixel) {
 }
 
 void TCustomListBox::WMSize(TMessage& M) {
-  Inherited<TCustomControl>(M);
-  SetTopIndex(FTopIndex);
-  UpdateScrollBar();
+  // OnResize may close the form for good, with this control.
+  if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;
+  if (Survives(this, [this] { SetTopIndex(FTopIndex); })) (void)UpdateScrollBar();
 }
 
 void TCustomListBox::WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; }

@@ -303,7 +303,9 @@ class TCustomListBox : public TCustomControl {
   /// The vertical bar in pixels: the range the height of all items, the page the client height,
   /// the position the height of the items above TopIndex. So the thumb is as long as the client
   /// height is against all items' heights (never shorter than the window layer's least thumb).
-  void UpdateScrollBar();
+  /// Whether the list box is still there afterwards: the scroll bar that comes or goes changes the
+  /// client area, and the OnResize it runs may close the form for good.
+  [[nodiscard]] bool UpdateScrollBar();
   /// The thumb's position in M (a WM_VSCROLL), in pixels: the message's 16 bits, widened by the
   /// bar's tracking position when that matches them.
   Integer ThumbTrackPos(const TMessage& M);

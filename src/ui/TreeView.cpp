@@ -319,7 +319,7 @@ void TCustomTreeView::CreateParams(TCreateParams& P) {
 
 void TCustomTreeView::CreateWnd() {
   TCustomControl::CreateWnd();
-  UpdateScrollBars();
+  (void)UpdateScrollBars();
 }
 
 void TCustomTreeView::Notification(TComponent* AComponent, TOperation Operation) {
@@ -412,16 +412,14 @@ void TCustomTreeView::SetTopRow(Integer AValue) {
   AValue = std::clamp(AValue, 0, std::max(0, count - page));
   if (AValue == FTopRow) return;
   FTopRow = AValue;
-  UpdateScrollBars();
-  Invalidate();
+  if (UpdateScrollBars()) Invalidate();
 }
 
 void TCustomTreeView::SetScrollX(Integer AValue) {
   AValue = std::clamp(AValue, 0, std::max(0, ContentWidth() - ClientWidth()));
   if (AValue == FScrollX) return;
   FScrollX = AValue;
-  UpdateScrollBars();
-  Invalidate();
+  if (UpdateScrollBars()) Invalidate();
 }
 
 Integer TCustomTreeView::ContentWidth() {
@@ -440,28 +438,30 @@ void TCustomTreeView::MakeRowVisible(Integer ARow) {
   else if (ARow >= FTopRow + page) SetTopRow(ARow - page + 1);
 }
 
-void TCustomTreeView::UpdateScrollBars() {
-  if (!HandleAllocated()) return;
+bool TCustomTreeView::UpdateScrollBars() {
+  if (!HandleAllocated()) return true;
+  const TComponentWatch<TCustomTreeView> self(this);
   TScrollInfo si;
   si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMax = std::max(0, static_cast<Integer>(VisibleNodes().size()) - 1);
   si.nPage = static_cast<Cardinal>(std::max(1, ClientHeight() / ItemHeight()));
   si.nPos = FTopRow;
   SetScrollInfo(Handle(), SB_VERT, si, true);
+  if (!self) return false;
   TScrollInfo sh;
   sh.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   sh.nMax = std::max(0, ContentWidth() - 1);
   sh.nPage = static_cast<Cardinal>(std::max(1, ClientWidth()));
   sh.nPos = FScrollX;
   SetScrollInfo(Handle(), SB_HORZ, sh, true);
+  return static_cast<bool>(self);
 }
 
 void TCustomTreeView::NodesChanged() {
   if (FDestroying) return;
   FRowsValid = false;
   FTopRow = std::clamp(FTopRow, 0, std::max(0, static_cast<Integer>(VisibleNodes().size()) - 1));
-  UpdateScrollBars();
-  Invalidate();
+  if (UpdateScrollBars()) Invalidate();
 }
 
 void TCustomTreeView::NodeDeleting(TTreeNode* ANode) {
@@ -920,8 +920,8 @@ void TCustomTreeView::WMHScroll(TMessage& M) {
 }
 
 void TCustomTreeView::WMSize(TMessage& M) {
-  Inherited<TCustomControl>(M);
-  UpdateScrollBars();
+  // OnResize may close the form for good, with this control.
+  if (Survives(this, [&] { Inherited<TCustomControl>(M); })) (void)UpdateScrollBars();
 }
 
 void TCustomTreeView::WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; }

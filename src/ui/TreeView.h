@@ -314,7 +314,9 @@ class TCustomTreeView : public TCustomControl {
   void NodeDeleting(TTreeNode* ANode);
   void SetTopRow(Integer AValue);
   void SetScrollX(Integer AValue);
-  void UpdateScrollBars();
+  /// Whether the tree is still there afterwards: a scroll bar that comes or goes changes the
+  /// client area, and the OnResize it runs may close the form for good.
+  [[nodiscard]] bool UpdateScrollBars();
   Integer RowOf(const TTreeNode* ANode);
   void MakeRowVisible(Integer ARow);
   // Indent columns left of a node's text: its level, plus one when roots show buttons or lines.

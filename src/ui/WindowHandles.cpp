@@ -229,13 +229,17 @@ Word BarRequest(const TWindow& AW, Integer ABar, TPoint AP /* window coordinates
 
 void ClientChanged(TWindow& AW, const TRect& AOldClient) {
   const TRect now = ClientRectOf(AW);
-  if (IWindowSystem* ws = WindowSystem()) ws->SetWindowBounds(AW.Handle, AW.Bounds, ClientInWindow(AW));
-  if (now != AOldClient)
-    SendMessage(AW.Handle, WM_SIZE, 0, MakeLParam(now.Width(), now.Height()));
+  const HWND h = AW.Handle;
+  if (IWindowSystem* ws = WindowSystem()) ws->SetWindowBounds(h, AW.Bounds, ClientInWindow(AW));
+  if (now != AOldClient) SendMessage(h, WM_SIZE, 0, MakeLParam(now.Width(), now.Height()));
+  // The window's OnResize may have closed its form for good, with the window: nothing is left to
+  // paint then.
+  TWindow* w = Find(h);
+  if (!w) return;
   // The frame and the bars are painted with the window.
-  AW.Update = UnionRect(AW.Update, now);
-  AW.Erase = true;
-  if (IWindowSystem* ws = WindowSystem()) ws->InvalidateRect(AW.Handle, {0, 0, AW.Bounds.Width(), AW.Bounds.Height()});
+  w->Update = UnionRect(w->Update, now);
+  w->Erase = true;
+  if (IWindowSystem* ws = WindowSystem()) ws->InvalidateRect(h, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
 }
 
 void UpdateBarVisibility(TWindow& AW, Integer ABar) {
@@ -1338,10 +1342,14 @@ Integer SetScrollInfo(HWND AWindow, Integer ABar, const TScrollInfo& AInfo, bool
   b.DisableNoScroll = (AInfo.FMask & SIF_DISABLENOSCROLL) != 0;
   const Integer maxPos = std::max<Integer>(b.Min, b.Max - std::max<Integer>(static_cast<Integer>(b.Page) - 1, 0));
   b.Pos = std::clamp(b.Pos, b.Min, maxPos);
+  const Integer pos = b.Pos;
   UpdateBarVisibility(*w, ABar);
+  // A bar that came or went ran the window's OnResize, which may have closed its form for good.
+  w = Find(AWindow);
+  if (!w) return pos;
   if (ARedraw && (w->Style & (ABar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)))
     if (IWindowSystem* ws = WindowSystem()) ws->InvalidateRect(AWindow, BarRect(*w, ABar));
-  return b.Pos;
+  return w->Bars[ABar].Pos;
 }
 
 bool GetScrollInfo(HWND AWindow, Integer ABar, TScrollInfo& AInfo) {

@@ -1312,6 +1312,35 @@ TEST_F(RollColumnTest, AnAnswerThatComesAfterTheUserLeftTheRecordIsDropped) {
   EXPECT_EQ(S8(Stored()), "0000000009") << "the cancelled edit of the first payment stays cancelled";
 }
 
+// The grid is given another open table while the pick waits for its answer, and the user edits its
+// record: the answer belongs to the record of the first table, and is dropped. Neither table's
+// record takes it, whatever their bookmarks.
+TEST_F(RollColumnTest, AnAnswerThatComesAfterTheGridWasGivenAnotherTableIsDropped) {
+  cmpl::TRxMemoryData other;
+  other.FieldDefs().Add(u"BankID", ftString, 10);
+  other.FieldDefs().Add(u"Note", ftString, 20);
+  other.Open();
+  other.AppendRecord({Variant(String(u"0000000008")), Variant(String(u"o"))});
+  auto* c = MakeGrid(true);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  FAsync = true;
+  FWs.PressKey(VK_RETURN, ssCtrl);  // the bank's roll docks and waits for the user's choice
+  Application()->ProcessMessages();
+  ASSERT_TRUE(c->InAsyncRequest());
+  FWs.PressKey(VK_ESCAPE);  // the payment's edit is cancelled
+  Application()->ProcessMessages();
+  FSource.SetDataSet(&other);
+  other.Edit();
+  Answer(c, u"0000000015");
+  EXPECT_FALSE(c->InAsyncRequest());
+  EXPECT_EQ(S8(other.FieldByName(u"BankID").AsString()), "0000000008") << "the other table's record keeps its bank";
+  other.Cancel();
+  FSource.SetDataSet(&FData);
+  EXPECT_EQ(S8(Stored()), "0000000009");
+}
+
 // The site answers while the user types into another cell of the record: the pick is written and
 // the typed text stays in its cell, to be written in turn.
 TEST_F(RollColumnTest, AnAnswerKeepsTheTextTypedIntoAnotherCell) {

@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "QclTestSupport.h"
 #include "components/ComponentsTexts.h"
@@ -87,6 +88,41 @@ TEST_F(ControlBoxTest, ThreeButtonsOfTheDefaultBoxAt0_33_66) {
   EXPECT_EQ(a->BoundsRect(), (TRect{8, 0, 72, 25}));
   EXPECT_EQ(b->BoundsRect(), (TRect{8, 33, 72, 58}));
   EXPECT_EQ(c->BoundsRect(), (TRect{8, 66, 72, 91}));
+}
+
+// A control's OnResize that frees one of its neighbours (not the form) as the box stacks its controls
+// again: the stacking goes on with the controls that are left, which close up over the place of one
+// not yet placed.
+TEST_F(ControlBoxTest, AnOnResizeThatFreesANeighbourLeavesTheOthersStackedOverItsPlace) {
+  struct TFreer : vcl::TObject {
+    vcl::TControl* Victim = nullptr;
+    void Free(vcl::TObject*) {
+      if (Victim) std::exchange(Victim, nullptr)->Free();
+    }
+  };
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "the one before" : "the next");
+    for (Integer i = FBox->ControlCount() - 1; i >= 0; --i) FBox->Controls(i)->Free();
+    FBox->SetBounds(0, 0, 80, 120);
+    auto* a = AddButton(u"A", 1);
+    auto* b = AddButton(u"B", 2);
+    auto* c = AddButton(u"C", 3);
+    FBox->Realign();
+    TFreer freer;
+    freer.Victim = earlier ? a : b;
+    (earlier ? b : a)->OnResize = {&freer, &TFreer::Free};
+    FBox->SetWidth(120);  // the stacked controls are stretched to the new width
+    EXPECT_EQ(freer.Victim, nullptr);
+    EXPECT_EQ(FBox->ControlCount(), 2);
+    if (earlier) {  // freed after its place was taken: the others are stretched below it
+      EXPECT_EQ(b->Width(), 104);
+      EXPECT_EQ(c->Width(), 104);
+      EXPECT_EQ(c->Top(), b->Top() + 33);
+    } else {
+      EXPECT_EQ(a->BoundsRect(), (TRect{8, 0, 112, 25}));
+      EXPECT_EQ(c->BoundsRect(), (TRect{8, 33, 112, 58}));
+    }
+  }
 }
 
 // The sides that aligned controls took keep the layout distance to the stacked ones as well; a side

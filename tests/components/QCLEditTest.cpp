@@ -261,6 +261,37 @@ TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) 
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
 }
 
+// The host hands the edit's data source another open table: the edit shows that table's record, and
+// what the user types goes into it, not into the table the source held before.
+TEST_F(EditTest, ABoundEditFollowsItsSourceToAnotherOpenTable) {
+  TProtectedDataDouble other{u"Secret"};
+  other.FieldDefs().Add(u"Name", vcl::ftString, 20);
+  other.FieldDefs().Add(u"Secret", vcl::ftString, 20);
+  other.Open();
+  other.AppendRecord({vcl::Variant(u"Svoboda"), vcl::Variant(u"klíč")});
+  other.First();
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* next = MakeEdit<qcl::TQCLEdit>(40);
+  edit->SetDataSource(&FSource);
+  edit->SetDataField(u"Name");
+  ASSERT_EQ(edit->Text(), u"Nováková");
+  FSource.SetDataSet(&other);
+  EXPECT_EQ(edit->Text(), u"Svoboda");
+  ASSERT_NE(edit->Field(), nullptr);
+  EXPECT_EQ(edit->Field()->DataSet(), &other);
+  ShowFocused(edit);
+  FWs.PressKey(vcl::VK_END);
+  FWs.TypeText(u"vá");
+  Run();
+  next->SetFocus();
+  Run();
+  EXPECT_EQ(other.FieldByName(u"Name").AsString(), u"Svobodavá");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Nováková");
+  if (other.State() != vcl::dsBrowse) other.Cancel();
+  FSource.SetDataSet(&FData);
+}
+
 // A number shown in a display format (thousands grouped, decimals fixed) is typed in its edit
 // format: the edit entered shows the edit text, so that what is typed at the caret lands there and
 // not at the start of a text swapped in under it; left, the edit shows the display text again.

@@ -2501,6 +2501,42 @@ TEST_F(DBGridTest, ABookmarkRefreshWhosePostingHandlerFreesTheFormOrClosesTheDat
   }
 }
 
+// The grid's scroll bar comes as it gets more records than it shows (the host appends them, or the
+// grid is given a source that holds them): the client area shrinks and the grid's OnResize runs. One
+// that closes the form for good ends the step there, with nothing of the freed grid touched.
+TEST_F(DBGridTest, AnOnResizeRunAsTheScrollBarComesThatFreesTheFormEndsTheStep) {
+  enum THow { hAppend, hSource };
+  struct TCase {
+    const char* What;
+    THow How;
+  };
+  const TCase cases[] = {
+      {"the host appends records", hAppend},
+      {"the grid is given a source of many records", hSource},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.DisableControls();
+    while (!FData.IsEmpty()) FData.Delete();
+    FData.EnableControls();
+    Fill(c.How == hSource ? 30 : 3);
+    if (c.How != hSource) Attach();
+    ASSERT_EQ(vcl::GetStyle(FGrid->Handle()) & vcl::WS_VSCROLL, 0u);
+    mvtest::TFormCloser closer(&FOrm);
+    FGrid->OnResize = {&closer, &mvtest::TFormCloser::Close};
+    switch (c.How) {
+      case hAppend:
+        for (Integer i = 4; i <= 30 && FOrm; ++i) FData.AppendRecord({vcl::Variant(i), vcl::Variant(u"more")});
+        break;
+      default: FGrid->SetDataSource(&FSource); break;
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 // The selection's OnChange hears each record that Ctrl+Delete deletes or a refresh drops leave it,
 // and it may close the form for good, with the grid, its selection and a dataset the form owns: the
 // deleting or the refresh ends there.
@@ -3237,7 +3273,6 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
     FData.AfterDelete = {};
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
-    if (FData.State() != vcl::dsBrowse) FData.Cancel();
   }
 }
 

@@ -734,6 +734,47 @@ TEST_F(GridTest, InsetsGetRowEdgesForEveryVisibleRow) {
   EXPECT_EQ(FGrid->Edges[1], "1R5");
 }
 
+// The grid's scroll bar comes as it gets more than it shows (a column the user drags wider, rows,
+// columns or taller rows the host gives): the client area shrinks and the grid's OnResize runs. One
+// that closes the form for good ends the step there, with nothing of the freed grid touched.
+TEST_F(GridTest, AnOnResizeRunAsAScrollBarComesThatFreesTheFormEndsTheStep) {
+  enum THow { hDragEdge, hRows, hColumns, hRowHeight };
+  struct TCase {
+    const char* What;
+    THow How;
+  };
+  const TCase cases[] = {
+      {"the user drags a column's edge past the grid's right", hDragEdge},
+      {"the host gives more rows", hRows},
+      {"the host gives more columns", hColumns},
+      {"the host makes the rows taller", hRowHeight},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) SetUp();
+    FGrid->SetScrollBars(ssBoth);
+    FGrid->SetOptions(FGrid->Options() | goColSizing);
+    Pump();
+    ASSERT_EQ(vcl::GetStyle(FGrid->Handle()) & (vcl::WS_HSCROLL | vcl::WS_VSCROLL), 0u);
+    mvtest::TFormCloser closer(&FOrm);
+    FGrid->OnResize = {&closer, &mvtest::TFormCloser::Close};
+    const Integer edge = 64 + 1 + 64;  // the end of column 1
+    switch (c.How) {
+      case hDragEdge:
+        FWs.MouseDown(FGrid->Handle(), {edge, 10});
+        FWs.MouseMove(FGrid->Handle(), {edge + 200, 10}, vcl::ssLeft);
+        FWs.MouseUp(FGrid->Handle(), {edge + 200, 10});
+        break;
+      case hRows: FGrid->SetRowCount(30); break;
+      case hColumns: FGrid->SetColCount(12); break;
+      default: FGrid->SetDefaultRowHeight(60); break;
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 TEST_F(GridTest, DraggingAColumnEdgeSizesItUnlessTooSmall) {
   FGrid->SetOptions(FGrid->Options() | goColSizing);
   const Integer edge = 64 + 1 + 64;  // the end of column 1

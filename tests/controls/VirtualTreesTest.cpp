@@ -290,6 +290,45 @@ TEST_F(VirtualTree, AChoiceHandlerThatFreesTheFormLeavesTheFreedTreeUntouched) {
   }
 }
 
+// The tree's scroll bar comes as it gets more rows than it shows (a node the user expands by a click
+// or a key, nodes the host adds): the client area shrinks and the tree's OnResize runs. One that
+// closes the form for good ends the step there, with nothing of the freed tree touched.
+TEST_F(VirtualTree, AnOnResizeRunAsTheScrollBarComesThatFreesTheFormEndsTheStep) {
+  enum THow { hButton, hRight, hRootCount, hAddChild };
+  struct TCase {
+    const char* What;
+    THow How;
+  };
+  const TCase cases[] = {
+      {"a click on a node's button", hButton},
+      {"Right on a node", hRight},
+      {"the host sets more nodes", hRootCount},
+      {"the host adds nodes one by one", hAddChild},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FForm) MakeForm();
+    FTree->SetRootNodeCount(8);
+    FTree->Repaint();
+    FTree->SetFocus();
+    FTree->SetFocusedNode(At({0}));
+    vcl::Application()->ProcessMessages();
+    mvtest::TFormCloser closer(&FForm);
+    FTree->OnResize = {&closer, &mvtest::TFormCloser::Close};
+    switch (c.How) {
+      case hButton: FWs.Click(FTree->Handle(), {9, 9}); break;
+      case hRight: FWs.PressKey(vcl::VK_RIGHT); break;
+      case hRootCount: FTree->SetRootNodeCount(20); break;
+      default:
+        for (int i = 0; i < 5 && FForm; ++i) FTree->AddChild(nullptr);
+        break;
+    }
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+}
+
 // A click that moves the focus into the tree may close the form for good: the other control's
 // OnExit or the tree's own OnEnter frees it, and the tree touches nothing of itself afterwards.
 TEST_F(VirtualTree, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedTreeUntouched) {

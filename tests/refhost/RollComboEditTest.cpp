@@ -495,15 +495,16 @@ TEST_F(RollComboEditTest, OnlyTheAnswerOfAWaitingPickIsTakenNotADetailsWindowsCh
   data.Cancel();
 }
 
-// A pick waits in the roll docked beside the form while the user goes on with the record: the answer
-// that comes later is stored in the record the edit shows, back in editing as the button put it, so
-// that the edit never shows a choice its field does not hold; a record that refuses editing keeps
-// its value, shown by the edit.
+// A pick waits in the roll docked beside the form while the user goes on with the record, or is made
+// in the roll's modal window while a timer of the host posts the record or moves to another one: the
+// choice that comes back is stored in the record the edit shows, back in editing as the button put
+// it, so that the edit never shows a choice its field does not hold; a record that refuses editing
+// keeps its value, shown by the edit.
 TEST_F(RollComboEditTest, AnAnswerAfterTheRecordWasPostedOrLeftIsStoredInTheRecordTheEditShows) {
   struct TCase {
     const char* Name;
     std::function<void(vcl::TDataSet&)> WhilePending;
-    bool Refuse;          // the data set refuses to edit when the answer comes
+    bool Refuse;           // the data set refuses to edit when the answer comes
     const char16_t* Kept;  // the field's value at the end
   };
   const std::vector<TCase> cases = {
@@ -511,35 +512,85 @@ TEST_F(RollComboEditTest, AnAnswerAfterTheRecordWasPostedOrLeftIsStoredInTheReco
       {"moved to the next record", [](vcl::TDataSet& AData) { AData.Next(); }, false, kKB},
       {"posted, editing refused", [](vcl::TDataSet& AData) { AData.Post(); }, true, kCS},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const TDockedRoll docked;
-    cmpl::TRxMemoryData data;
-    data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
-    data.Open();
-    data.AppendRecord({vcl::Variant(kCS)});
-    data.AppendRecord({vcl::Variant(kCS)});
-    data.First();
-    vcl::TDataSource source;
-    auto* edit = MakeBoundEdit(data, source);
-    ShowFocused(edit);
-    FAdmits.clear();
-    FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});  // the record goes into editing
-    Run();
-    ASSERT_EQ(data.State(), vcl::dsEdit);
-    c.WhilePending(data);
-    struct TRefuser {
-      void Refuse(vcl::TDataSet*) { vcl::Abort(); }
-    } refuser;
-    if (c.Refuse) data.BeforeEdit = {&refuser, &TRefuser::Refuse};
-    AnswerOnSite(edit, vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000057}"), kKB);
-    EXPECT_EQ(U8(data.FieldByName(u"Bank").AsString()), U8(c.Kept));
-    EXPECT_EQ(U8(edit->DataText()), U8(data.FieldByName(u"Bank").AsString())) << "the edit shows what the record holds";
-    EXPECT_EQ(U8(edit->Text()), c.Refuse ? "0800" : "0100");
-    if (data.State() == vcl::dsEdit) data.Cancel();
-    data.BeforeEdit = {};
-    delete edit;
+  struct TRefuser {
+    void Refuse(vcl::TDataSet*) { vcl::Abort(); }
+  } refuser;
+  for (const bool modal : {false, true}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(modal ? "modal, a timer: " : "docked: ") + c.Name);
+      cmpl::TRxMemoryData data;
+      data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
+      data.Open();
+      data.AppendRecord({vcl::Variant(kCS)});
+      data.AppendRecord({vcl::Variant(kCS)});
+      data.First();
+      vcl::TDataSource source;
+      auto* edit = MakeBoundEdit(data, source);
+      ShowFocused(edit);
+      FAdmits.clear();
+      if (modal) {
+        vcl::Cardinal timer = 0;
+        auto previous = businessui::SetRollComboEditShowRoll(
+            [&](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&,
+                core::TQvParameters* AParams, Integer, const String&) {
+              EXPECT_EQ(data.State(), vcl::dsEdit) << "the button put the record into editing";
+              timer = vcl::SetTimerProc(50, [&] {
+                vcl::KillTimerProc(timer);
+                c.WhilePending(data);
+              });
+              Wait(100);  // the window is open a while: the host's timer runs
+              if (c.Refuse) data.BeforeEdit = {&refuser, &TRefuser::Refuse};
+              AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
+              return true;
+            });
+        vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+        FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+        Run();
+      } else {
+        const TDockedRoll docked;
+        FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});  // the record goes into editing
+        Run();
+        ASSERT_EQ(data.State(), vcl::dsEdit);
+        c.WhilePending(data);
+        if (c.Refuse) data.BeforeEdit = {&refuser, &TRefuser::Refuse};
+        AnswerOnSite(edit, vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000057}"), kKB);
+      }
+      EXPECT_EQ(U8(data.FieldByName(u"Bank").AsString()), U8(c.Kept));
+      EXPECT_EQ(U8(edit->DataText()), U8(data.FieldByName(u"Bank").AsString())) << "the edit shows what the record holds";
+      EXPECT_EQ(U8(edit->Text()), c.Refuse ? "0800" : "0100");
+      if (data.State() == vcl::dsEdit) data.Cancel();
+      data.BeforeEdit = {};
+      delete edit;
+    }
   }
+}
+
+// The bound table closes: the edit shows nothing, and holds no identifier of a record the user no
+// longer sees, nor does its label show the record's text.
+TEST_F(RollComboEditTest, ABoundEditWhoseTableClosesHoldsNoIdentifierOfItsRecord) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
+  data.Open();
+  data.AppendRecord({vcl::Variant(kKB)});
+  data.First();
+  vcl::TDataSource source;
+  auto* edit = MakeBoundEdit(data, source);
+  edit->SetConnectedControlField(u"Name");
+  edit->SetConnectedControl(FLabel);
+  edit->SetDataText(kCS);  // the label follows the record
+  data.Edit();
+  data.FieldByName(u"Bank").SetAsString(kKB);
+  data.Post();
+  ShowFocused(edit);
+  ASSERT_EQ(U8(edit->Text()), "0100");
+  ASSERT_EQ(U8(edit->DataText()), U8(kKB));
+  ASSERT_FALSE(FLabel->Caption().empty());
+  data.Close();
+  Run();
+  EXPECT_EQ(U8(edit->Text()), "");
+  EXPECT_TRUE(edit->IsEmpty()) << U8(edit->DataText());
+  EXPECT_EQ(U8(FLabel->Caption()), "");
+  delete edit;
 }
 
 // An edit freed while a docked roll still holds its request (here the details window a read-only

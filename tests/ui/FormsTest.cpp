@@ -10,6 +10,7 @@
 
 #include "FormCloser.h"
 #include "VisualTestSupport.h"
+#include "base/SysUtils.h"
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/ListView.h"
@@ -316,6 +317,169 @@ TEST_F(Forms, AnOnResizeThatFreesTheFormWhileALayoutWalksTheControlsEndsTheWalk)
     Pump();
     EXPECT_EQ(FOrm, nullptr);
     EXPECT_EQ(closer.Count, before + 1);
+  }
+}
+
+// A control's OnResize that frees one of its neighbours (not the form) while the form lays its
+// controls out: the layout goes on with the controls that are left, the freed one untouched, and
+// they close up over its place.
+TEST_F(Forms, AnOnResizeThatFreesANeighbourWhileTheFormLaysItsControlsOutGoesOnWithTheOthers) {
+  enum THow { hAlignedTop, hAlignedLeft, hAnchored, hAnchoredEarlier, hScaled, hScaledEarlier };
+  struct TCase {
+    const char* what;
+    THow how;
+  };
+  const TCase cases[] = {
+      {"the user widens the form, a top-aligned control frees the next", hAlignedTop},
+      {"the user heightens the form, a left-aligned control frees the next", hAlignedLeft},
+      {"the user widens the form, a control anchored right frees the next", hAnchored},
+      {"the user widens the form, a control anchored right frees the one before", hAnchoredEarlier},
+      {"the form is scaled, a control frees the next", hScaled},
+      {"the form is scaled, a control frees the one before", hScaledEarlier},
+  };
+  struct TFreer : TObject {
+    TControl* Victim = nullptr;
+    int Count = 0;
+    void Free(TObject*) {
+      ++Count;
+      if (Victim) std::exchange(Victim, nullptr)->Free();
+    }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FOrm) MakeForm();
+    TProbe* probes[3];
+    for (int i = 0; i < 3; ++i) {
+      probes[i] = Probe((std::u16string(u"P") + char16_t(u'0' + i)).c_str(), Bounds(10 + 60 * i, 10 + 40 * i, 50, 30));
+      if (c.how == hAlignedTop) probes[i]->SetAlign(alTop);
+      if (c.how == hAlignedLeft) probes[i]->SetAlign(alLeft);
+      if (c.how == hAnchored || c.how == hAnchoredEarlier) probes[i]->SetAnchors(akLeft | akTop | akRight);
+    }
+    FOrm->Show();
+    Pump();
+    TFreer freer;
+    const bool earlier = c.how == hAnchoredEarlier || c.how == hScaledEarlier;
+    TProbe* runner = earlier ? probes[1] : probes[0];
+    freer.Victim = earlier ? probes[0] : probes[1];
+    TProbe* last = probes[2];
+    runner->OnResize = TNotifyEvent(&freer, &TFreer::Free);
+    const Integer lastWidth = last->Width();
+    switch (c.how) {
+      case hAlignedLeft: FWs.ResizeByUser(FOrm->Handle(), {FOrm->ClientWidth(), FOrm->ClientHeight() + 40}); break;
+      case hScaled:
+      case hScaledEarlier: FOrm->ScaleBy(3, 2); break;
+      default: FWs.ResizeByUser(FOrm->Handle(), {FOrm->ClientWidth() + 60, FOrm->ClientHeight()}); break;
+    }
+    Pump();
+    ASSERT_NE(FOrm, nullptr);
+    EXPECT_EQ(freer.Count, 1);
+    EXPECT_EQ(FOrm->ControlCount(), 2);
+    switch (c.how) {
+      case hAlignedTop: EXPECT_EQ(last->Top(), runner->Top() + runner->Height()); break;
+      case hAlignedLeft: EXPECT_EQ(last->Left(), runner->Left() + runner->Width()); break;
+      case hScaled:
+      case hScaledEarlier: EXPECT_EQ(last->Width(), lastWidth * 3 / 2); break;
+      default: EXPECT_EQ(last->Width(), lastWidth + 60); break;
+    }
+    FOrm->Free();
+    FOrm = nullptr;
+  }
+}
+
+// A control's scroll bar comes as it is given more than it shows (rows, nodes, items, a wider
+// column dragged by the user): its client area shrinks and its OnResize runs. One that closes the
+// form for good ends the step there, with nothing of the freed control touched.
+TEST_F(Forms, AnOnResizeRunAsAScrollBarComesThatClosesTheFormEndsTheStep) {
+  enum THow { hViewDrag, hViewWidth, hViewColumn, hViewRows, hTreeNodes, hListItems };
+  struct TCase {
+    const char* what;
+    THow how;
+  };
+  const TCase cases[] = {
+      {"list view: the user drags a column's border past the right edge", hViewDrag},
+      {"list view: a column is given a width past the right edge", hViewWidth},
+      {"list view: a column is added past the right edge", hViewColumn},
+      {"list view: more rows than it shows", hViewRows},
+      {"tree view: more nodes than it shows", hTreeNodes},
+      {"list box: more items than it shows", hListItems},
+  };
+  mvtest::TFormCloser closer(&FOrm);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FOrm) MakeForm();
+    TWinControl* control = nullptr;
+    TListView* view = nullptr;
+    TTreeView* tree = nullptr;
+    TListBox* list = nullptr;
+    if (c.how <= hViewRows) {
+      control = view = new TListView(FOrm);
+      view->AddColumn(u"name", 100);
+      view->AddColumn(u"value", 80, taRightJustify);
+    } else if (c.how == hTreeNodes) {
+      control = tree = new TTreeView(FOrm);
+    } else {
+      control = list = new TListBox(FOrm);
+    }
+    control->SetParent(FOrm);
+    control->SetBounds(0, 0, 250, 150);
+    FOrm->Show();
+    Pump();
+    ASSERT_NE(FOrm, nullptr);
+    const int before = closer.Count;
+    control->OnResize = TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    switch (c.how) {
+      case hViewDrag:
+        FWs.MouseDown(control->Handle(), {99, 8});
+        FWs.MouseMove(control->Handle(), {299, 8}, ssLeft);
+        FWs.MouseUp(control->Handle(), {299, 8});
+        break;
+      case hViewWidth: view->SetColumnWidth(0, 300); break;
+      case hViewColumn: view->AddColumn(u"note", 200); break;
+      case hViewRows: view->SetItemCount(100); break;
+      case hTreeNodes:
+        for (int i = 0; i < 30 && FOrm; ++i) tree->Items()->Add(nullptr, u"Firma " + IntToStr(i));
+        break;
+      default:
+        for (int i = 0; i < 30 && FOrm; ++i) list->Items()->Add(u"Účet " + IntToStr(i));
+        break;
+    }
+    Pump();
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(closer.Count, before + 1);
+  }
+}
+
+// A tool button's OnResize that frees another button of its bar as the bar lays its buttons out
+// again (they grow taller): the others are laid out, each taking the new height, closing up over the
+// place of one not yet laid out.
+TEST_F(Forms, AToolButtonsOnResizeThatFreesAnotherButtonLeavesTheOthersLaidOut) {
+  struct TFreer : TObject {
+    TControl* Victim = nullptr;
+    void Free(TObject*) {
+      if (Victim) std::exchange(Victim, nullptr)->Free();
+    }
+  };
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "the one before" : "the next");
+    auto* bar = new TToolBar(FOrm);
+    bar->SetParent(FOrm);
+    TToolButton* buttons[4];
+    for (TToolButton*& b : buttons) {
+      b = new TToolButton(FOrm);
+      b->SetParent(bar);
+    }
+    FOrm->Show();
+    Pump();
+    TFreer freer;
+    freer.Victim = earlier ? buttons[0] : buttons[2];
+    buttons[1]->OnResize = {&freer, &TFreer::Free};
+    bar->SetButtonHeight(bar->ButtonHeight() + 10);
+    Pump();
+    EXPECT_EQ(freer.Victim, nullptr);
+    ASSERT_EQ(bar->ButtonCount(), 3);
+    for (Integer i = 0; i < 3; ++i) EXPECT_EQ(bar->Buttons(i)->Height(), bar->ButtonHeight()) << i;
+    if (!earlier) EXPECT_EQ(buttons[3]->Left(), buttons[1]->Left() + buttons[1]->Width());
+    bar->Free();
   }
 }
 
