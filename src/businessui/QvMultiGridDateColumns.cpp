@@ -95,7 +95,7 @@ void TQvMultiGridDateColumn::SetText(const String& AText) {
   if (f == nullptr || MgProtected(this, f)) return TQvMultiGridCustomColumn::SetText(AText);
   if (IsEmptyDateText(AText)) {
     String text = AText;
-    if (OnSetTextEvent) OnSetTextEvent(this, text);
+    if (!SetTextEventKept(text)) return;
     f->Clear();
     return;
   }
@@ -104,7 +104,7 @@ void TQvMultiGridDateColumn::SetText(const String& AText) {
   TDateTime value = -1;
   if (!scanner.Scan(AText, value) || value < 1 || !qrl::CFxDateTime::ValidDate(value)) MgRefuse(this, f, SMgWrongDate);
   String text = AText;
-  if (OnSetTextEvent) OnSetTextEvent(this, text);
+  if (!SetTextEventKept(text)) return;
   if (text != AText) {
     // The event rewrote the text: the field reads it by its own rules.
     TQvMultiGridCustomColumn::SetText(text);
@@ -410,7 +410,7 @@ String TQvMultiGridNumericTimeColumn::GetText() {
 void TQvMultiGridNumericTimeColumn::SetText(const String& AText) {
   String text = AText;
   std::replace(text.begin(), text.end(), u' ', u'0');
-  if (OnSetTextEvent) OnSetTextEvent(this, text);
+  if (!SetTextEventKept(text)) return;
   TField* f = Field();
   if (f == nullptr || MgProtected(this, f)) return;
   // A leading minus is the sign of the whole duration.
@@ -526,7 +526,7 @@ String TQvMultiGridLookupColumn::GetText() {
 
 void TQvMultiGridLookupColumn::SetText(const String& AText) {
   String text = AText;
-  if (OnSetTextEvent) OnSetTextEvent(this, text);
+  if (!SetTextEventKept(text)) return;
   TField* f = Field();
   if (f == nullptr) return;
   String value;

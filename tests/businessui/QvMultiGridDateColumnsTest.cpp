@@ -532,6 +532,90 @@ TEST_F(DateColumnsTest, ATextHandlerThatClosesTheFormWhileACellPaintsTouchesNoth
   }
 }
 
+// The column's text handler may close the form for good as a typed or chosen text is written: the
+// column goes with the form, and nothing of it is touched afterwards.
+TEST_F(DateColumnsTest, ASetTextHandlerThatClosesTheFormWhileATypedTextIsWrittenTouchesNothingFreed) {
+  struct THandler : TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Run(TQvMultiGridCustomColumn*, String&) { Closer->Close(); }
+  };
+  const auto typed = [this](const char16_t* AText) {
+    return [this, AText](TQvInplaceEdit* AEdit) {
+      AEdit->SelectAll();
+      FWs.TypeText(AText);
+      Application()->ProcessMessages();
+      FWs.PressKey(VK_RETURN, 0);
+    };
+  };
+  const auto chosen = [this](TQvInplaceEdit*) {
+    FWs.PressKey(VK_DOWN, ssAlt);
+    FWs.KeyUp(VK_MENU, 0);
+    Application()->ProcessMessages();
+    FWs.PressKey(VK_DOWN, 0);
+    Application()->ProcessMessages();
+    FWs.PressKey(VK_RETURN, 0);
+  };
+  const struct {
+    const char* What;
+    int Kind;  // 0 plain, 1 date, 2 numeric time, 3 lookup, 4 yes or no
+    const char16_t* Field;
+    std::function<void(TQvInplaceEdit*)> Act;
+  } cases[] = {
+      {"a plain column", 0, u"Flag", typed(u"7")},
+      {"a date column", 1, u"D", typed(u"5.3.2021")},
+      {"a numeric-time column", 2, u"Secs",
+       [this](TQvInplaceEdit* AEdit) {
+         AEdit->SetSelStart(static_cast<Integer>(AEdit->Text().find(u':')) + 1);
+         AEdit->SetSelLength(0);
+         FWs.TypeText(u"3");
+         Application()->ProcessMessages();
+         FWs.PressKey(VK_RETURN, 0);
+       }},
+      {"a lookup column", 3, u"Flag", chosen},
+      {"a yes-or-no column", 4, u"Flag", chosen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.Edit();
+    F(u"D").SetAsDateTime(DT(2020, 1, 1));
+    F(u"Secs").SetAsFloat(7200);
+    F(u"Flag").SetAsInteger(0);
+    FData.Post();
+    TQvMultiGridCustomColumn* column = nullptr;
+    switch (c.Kind) {
+      case 0: column = Add<TQvMultiGridColumn>(c.Field, 0); break;
+      case 1: column = Add<TQvMultiGridDateColumn>(c.Field, 0); break;
+      case 2: column = Add<TQvMultiGridNumericTimeColumn>(c.Field, 0); break;
+      case 4: column = Add<TQvMultiGridBooleanColumn>(c.Field, 0); break;
+      default: {
+        auto* lookup = Add<TQvMultiGridLookupColumn>(c.Field, 0);
+        lookup->Values()->SetText(u"Ano=1\nNe=0\nSnad=2");
+        column = lookup;
+      }
+    }
+    Attach();
+    mvtest::TFormCloser closer(&FOrm);
+    THandler handler;
+    handler.Closer = &closer;
+    column->OnSetTextEvent = {&handler, &THandler::Run};
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Application()->ProcessMessages();
+    TQvInplaceEdit* edit = FGrid->InplaceEdit();
+    ASSERT_NE(edit, nullptr);
+    c.Act(edit);
+    Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FOrm) {
+      FOrm->Free();
+      FOrm = nullptr;
+    }
+    FData.Cancel();
+  }
+}
+
 TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
   auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
   Attach();
