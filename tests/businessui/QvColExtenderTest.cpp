@@ -562,6 +562,21 @@ TEST_F(QvColExtenderTest, ExpressionsAndEnumerations) {
   }
   kind->ColExtender()->SetEnumerationTexts({u"a", u"b", u"c"}, 0);
   EXPECT_EQ(U8(kind->ColExtender()->TranslateEnumeration(u"0")), "a");
+  // Enumerations numbered up to the last number there is, or from the first.
+  const struct {
+    Integer Start;
+    const char16_t* Text;
+    const char* Shown;
+  } ends[] = {{2147483646, u"2147483647", "b"},
+              {2147483646, u"2147483646", "a"},
+              {2147483646, u"-2147483648", "Položka výčtu (-2147483648) nebyla nalezena"},
+              {-2147483647 - 1, u"-2147483647", "b"},
+              {-2147483647 - 1, u"2147483647", "Položka výčtu (2147483647) nebyla nalezena"}};
+  for (const auto& e : ends) {
+    SCOPED_TRACE(U8(e.Text));
+    kind->ColExtender()->SetEnumerationTexts({u"a", u"b", u"c"}, e.Start);
+    EXPECT_EQ(U8(kind->ColExtender()->TranslateEnumeration(e.Text)), e.Shown);
+  }
 }
 
 TEST_F(QvColExtenderTest, RepaintingAnUnchangedScreenEvaluatesNothingAndAnEditEvaluatesAgain) {
@@ -676,30 +691,47 @@ TEST_F(QvColExtenderTest, ATitleClickWhoseDatasetHandlerFreesTheFormLeavesTheFre
   }
 }
 
-// The dataset's OnAfterSort lays the columns out anew: the column clicked is gone, and OnTitleClick
-// is not handed the freed column.
+// The dataset's OnAfterSort, or the AfterPost of an edit the click posts first, lays the columns out
+// anew: the column clicked is gone, and OnTitleClick is not handed the freed column.
 TEST_F(QvColExtenderTest, ATitleClickWhoseSortLaysTheColumnsOutAnewHandsOutNoFreedColumn) {
-  FGrid->SetTitleButtons(true);
-  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
-  Pump();
-  dynsql_test::THandler<void(vcl::TObject*)> relayout{[&](vcl::TObject*) {
+  for (const bool onPost : {false, true}) {
+    SCOPED_TRACE(onPost ? "AfterPost" : "OnAfterSort");
+    FGrid->SetTitleButtons(true);
     FGrid->QvColumns()->Clear();
-    FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
     FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
-  }};
-  std::vector<String> heard;
-  dynsql_test::THandler<void(qvcl::TColumn*)> onTitle{
-      [&](qvcl::TColumn* AColumn) { heard.push_back(AColumn ? AColumn->FieldName() : u"none"); }};
-  FMemory.OnAfterSort = relayout.Method();
-  FGrid->OnTitleClick = onTitle.Method();
-  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
-  FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
-  Pump();
-  FMemory.OnAfterSort = {};
-  FMemory.First();
-  EXPECT_EQ(FMemory.FieldByName(u"AMOUNT").AsFloat(), 10.0) << "sorted";
-  EXPECT_EQ(FGrid->Columns()->Count(), 2);
-  EXPECT_TRUE(heard.empty());
+    Pump();
+    const auto relayOut = [&] {
+      FGrid->QvColumns()->Clear();
+      FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+      FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+    };
+    dynsql_test::THandler<void(vcl::TObject*)> afterSort{[&](vcl::TObject*) { relayOut(); }};
+    dynsql_test::THandler<void(vcl::TDataSet*)> afterPost{[&](vcl::TDataSet*) { relayOut(); }};
+    std::vector<String> heard;
+    dynsql_test::THandler<void(qvcl::TColumn*)> onTitle{
+        [&](qvcl::TColumn* AColumn) { heard.push_back(AColumn ? AColumn->FieldName() : u"none"); }};
+    if (onPost) {
+      FMemory.Edit();
+      FMemory.FieldByName(u"QTY").SetAsFloat(7);
+      FMemory.AfterPost = afterPost.Method();
+    } else {
+      FMemory.OnAfterSort = afterSort.Method();
+    }
+    FGrid->OnTitleClick = onTitle.Method();
+    const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
+    FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
+    Pump();
+    FMemory.OnAfterSort = {};
+    FMemory.AfterPost = {};
+    FGrid->OnTitleClick = {};
+    EXPECT_EQ(FMemory.State(), vcl::dsBrowse);
+    if (!onPost) {
+      FMemory.First();
+      EXPECT_EQ(FMemory.FieldByName(u"AMOUNT").AsFloat(), 10.0) << "sorted";
+    }
+    EXPECT_EQ(FGrid->Columns()->Count(), 2);
+    EXPECT_TRUE(heard.empty());
+  }
 }
 
 /// A memory dataset that cannot sort KIND and, when told, fails every sort.
