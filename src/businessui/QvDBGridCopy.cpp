@@ -384,14 +384,16 @@ void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   BuildHeadingLine(heading, identifiers);
   TRowText text(heading + u"\r\n", std::max(rows.size(), recNos.size()));
   const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
-  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);  // ... or free the rows
+  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);  // ... or free or close the rows
+  const bool open = ds->Active();
+  const auto rowsKept = [&] { return self && rowsThere && (ds->Active() || !open); };
   vcl::TScopeExit reselect([&] {
-    if (hadSelection && self && rowsThere) ReselectBookmarks(rows);
+    if (hadSelection && rowsKept()) ReselectBookmarks(rows);
   });
   Detached([&](vcl::TDataSet* AData) {
     WalkRows(AData, recNos, rows, SCopyWaitText, [&] { text.Add(BuildRowLine(identifiers)); });
   });
-  if (self && rowsThere) vcl::Clipboard()->SetAsText(text.Take());  // rows that went are not copied in part
+  if (rowsKept()) vcl::Clipboard()->SetAsText(text.Take());  // rows that went are not copied in part
 }
 
 void TQvDBGrid::CopyCellContentToClipboard() {
@@ -523,6 +525,8 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   });
   // The rows may belong to the form and go with it: their handler is given back only to rows still there.
   const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);
+  // A handler met on the way may also close them.
+  const bool open = ds->Active();
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = {};
   vcl::TScopeExit scrollBack([&] {
@@ -545,7 +549,8 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     // Every marked row went away meanwhile: the export still carries the row the grid stands on.
     if (self && rowsThere && recNos.empty() && rows.empty() && !AData->IsEmpty()) addRow();
   });
-  if (self && rowsThere) WriteExport(columns, cells);  // rows that went midway are not exported in part
+  // Rows that went or were closed midway are not exported in part.
+  if (self && rowsThere && (ds->Active() || !open)) WriteExport(columns, cells);
 }
 
 namespace {
