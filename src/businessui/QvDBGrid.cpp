@@ -317,8 +317,9 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
         break;
       case uddtDateTime:
         if (IsDateTimeField(f)) {
-          r.DataExt = f->AsDateTime();
-          r.Data = vcl::FormatDateTime(Props.DisplayMask, r.DataExt);
+          r.DataExt = f->IsNull() ? 0 : f->AsDateTime();
+          // An empty date, or the platform's empty date, shows nothing, as the field's text does.
+          r.Data = r.DataExt == core::CFxDate::NullDate() ? String() : vcl::FormatDateTime(Props.DisplayMask, r.DataExt);
         }
         break;
       case uddtDifferenceInQuantity:

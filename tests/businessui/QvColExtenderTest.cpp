@@ -26,6 +26,7 @@
 #include "ui/Graphics.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
+#include "base/DateUtils.h"
 #include "base/ScopeGuard.h"
 #include "base/Utf.h"
 
@@ -100,6 +101,33 @@ TEST_F(QvColExtenderTest, LinkedColumnsByDisplayType) {
   FMemory.Next();
   EXPECT_EQ(Value(check), "Ne");
   EXPECT_EQ(Value(percent), "150%");
+}
+
+// A date column shows the date by its mask; an empty date, or the platform's empty date (day 0),
+// shows nothing, as the field's own text does, not the first day of the calendar.
+TEST_F(QvColExtenderTest, ADateColumnShowsNothingForAnEmptyDate) {
+  using namespace businessui;
+  cmpl::TQvMemoryDataset data;
+  data.FieldDefs().Add(u"WHEN", vcl::ftDateTime);
+  data.FieldDefs().Add(u"DAY", vcl::ftDate);
+  data.Open();
+  data.AppendRecord({Variant::FromDateTime(vcl::EncodeDate(2026, 12, 17)), Variant::FromDateTime(vcl::EncodeDate(2026, 1, 2))});
+  data.AppendRecord({vcl::Null(), vcl::Null()});
+  data.AppendRecord({Variant::FromDateTime(0), Variant::FromDateTime(0)});
+  data.First();
+  FSource.SetDataSet(&data);
+  vcl::TScopeExit back([&] { FSource.SetDataSet(&FMemory); });
+  TQvColumn* when = Column(udtLinked, uddtDateTime, u"WHEN", u"dd.mm.yyyy");
+  TQvColumn* day = Column(udtLinked, uddtDateTime, u"DAY", u"d.m.yy");
+  EXPECT_EQ(Value(when), "17.12.2026");
+  EXPECT_EQ(Value(day), "2.1.26");
+  for (const char* row : {"empty", "day 0"}) {
+    SCOPED_TRACE(row);
+    data.Next();
+    EXPECT_EQ(Value(when), "");
+    EXPECT_EQ(Value(day), "");
+  }
+  Pump();
 }
 
 // A check-box cell takes the conditional background when its condition holds, else the fixed one.
