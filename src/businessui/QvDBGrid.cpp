@@ -1109,7 +1109,8 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   const Integer height = ARect.Bottom - ARect.Top;
   const Integer space = cv.TextWidth(u" ");
 
-  const auto textCell = [&](const String& T) {
+  // AIndent: pixels at the cell's left that the text leaves free (a quantity's sign stands there).
+  const auto textCell = [&](const String& T, Integer AIndent = 0) {
     vcl::TColor back = cv.Brush()->Color();
     bool backFound = false;
     if (!highlighted && !rowSelected) {
@@ -1137,15 +1138,19 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     }
     // A line is as high as its font; only what the cell shows of the value is measured and painted.
     const Integer y = (height - cv.TextHeight(u"Wy")) / 2;
-    Integer x = ARect.Left + space;
+    const TRect textArea{std::min(ARect.Left + AIndent, ARect.Right), ARect.Top, ARect.Right, ARect.Bottom};
+    Integer x = textArea.Left + space;
     const qvcl::TAlignment align = FColumn->Alignment();
-    const vcl::TShownPart shown = vcl::ShownInCell(cv, T, ARect, qvcl::ToTextAlignment(align));
+    const vcl::TShownPart shown = vcl::ShownInCell(cv, T, textArea, qvcl::ToTextAlignment(align));
     // A right-aligned value wider than the cell starts where a left-aligned one does and is cut at
     // the right: an amount keeps its sign and leading digits.
     if (align == qvcl::taRightJustify) {
       x = ARect.Right - shown.Width - space;
-      if (x < ARect.Left) x = ARect.Left + space;
-    } else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - shown.Width / 2;
+      if (x < textArea.Left) x = textArea.Left + space;
+    } else if (align == qvcl::taCenter) {
+      x = ARect.Left + (ARect.Right - ARect.Left) / 2 - shown.Width / 2;
+      if (AIndent > 0) x = std::max(x, textArea.Left + space);
+    }
     if (!Props.BackFillRectangle) {
       cv.TextRect(ARect, x, ARect.Top + y, shown.Text);
       return;
@@ -1319,8 +1324,9 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
       const bool negative = minus != String::npos;
       const bool positive = t.find_first_of(u"123456789") != String::npos;
       if (negative) t.erase(minus, 1);
-      textCell(t);
+      // The sign stands in a strip of a space and the sign at the cell's left; the number after it.
       const String sign = negative ? u"-" : positive ? u"+" : u"";
+      textCell(t, sign.empty() ? 0 : space + space + cv.TextWidth(sign));
       if (!sign.empty()) cv.TextOut(ARect.Left + space, ARect.Top + 2, sign);
       break;
     }

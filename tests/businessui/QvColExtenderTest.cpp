@@ -410,6 +410,49 @@ TEST_F(QvColExtenderTest, ASignedQuantityShowsItsSignAtTheLeft) {
   EXPECT_EQ(sign(4), "-");
 }
 
+// The sign of a quantity stands in front of its number, never over its first digit: a left-aligned
+// column (the default of a column of the extender), a centred one and a right-aligned one too narrow
+// for its number all start the number after the sign.
+TEST_F(QvColExtenderTest, AQuantitysSignNeverCoversItsNumber) {
+  using namespace businessui;
+  FMemory.Edit();
+  FMemory.FieldByName(u"QTY").SetAsFloat(-1234567);
+  FMemory.Post();
+  FMemory.Last();  // the first row is not the current one
+  TQvColumn* quantity = Column(udtLinked, uddtDifferenceInQuantity, u"QTY");
+  const struct {
+    const char* What;
+    qvcl::TAlignment Alignment;
+    Integer Width;
+  } cases[] = {{"left", qvcl::taLeftJustify, 100}, {"centred", qvcl::taCenter, 40}, {"right, narrow", qvcl::taRightJustify, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    quantity->SetAlignment(c.Alignment);
+    quantity->SetWidth(c.Width);
+    FWs.ClearPaintLog();
+    FGrid->Invalidate();
+    Pump();
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset());
+    Integer signRight = -1, numberLeft = -1;
+    for (const String& l : FWs.PaintLog()) {
+      const std::string t = U8(l);
+      const size_t at = t.find(": Text ");
+      if (at == std::string::npos) continue;
+      const Integer x = std::stoi(t.substr(at + 7));
+      const Integer y = std::stoi(t.substr(t.find(',', at) + 1));
+      // The only data column: a number wider than the cell may start left of it.
+      if (y < r.Top || y >= r.Bottom || x >= r.Right) continue;
+      const size_t quote = t.find('"', at);
+      const std::string text = t.substr(quote + 1, t.find('"', quote + 1) - quote - 1);
+      if (text == "-") signRight = x + FGrid->Canvas()->TextWidth(u"-");
+      else if (text.rfind("1", 0) == 0) numberLeft = x;
+    }
+    ASSERT_GE(signRight, 0) << "the sign is painted";
+    ASSERT_GE(numberLeft, 0) << "the number is painted";
+    EXPECT_GT(numberLeft, signRight);
+  }
+}
+
 // A right-aligned value wider than its cell (an amount with VAT in a narrow column) starts at the
 // cell's left and is cut at the right: its leading digits show, not only its last ones. In a wide
 // enough cell it keeps to the right.
