@@ -325,6 +325,65 @@ TEST_F(DateColumnsTest, CalendarFillsTodayAndAcceptsItsDate) {
   EXPECT_FALSE(d->PopupVisible());
 }
 
+// The date keys and the calendar write the date into the field; its OnChange may close the form for
+// good then (the date chosen ends the dialog): nothing of the freed column, editor or calendar is
+// touched afterwards.
+TEST_F(DateColumnsTest, ADateKeyOrTheCalendarWhoseDateClosesTheFormTouchesNothingFreed) {
+  struct TChangeCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    bool Armed = false;
+    void Changed(TField*) {
+      if (Armed) Close();
+    }
+  };
+  const auto altDown = [this] {
+    FWs.PressKey(VK_DOWN, ssAlt);
+    FWs.KeyUp(VK_MENU, 0);
+  };
+  const struct {
+    const char* What;
+    bool Empty;       // the cell empty before
+    bool Calendar;    // the calendar opened before
+    std::function<void()> Act;
+  } cases[] = {
+      {"the calendar opened on an empty cell (today written)", true, false, altDown},
+      {"the numeric plus key", false, false, [this] { FWs.PressKey(VK_ADD, 0); }},
+      {"the key T", false, false, [this] { FWs.TypeText(u"T"); }},
+      {"Enter in the open calendar", false, true, [this] { FWs.PressKey(VK_RETURN, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.Edit();
+    if (c.Empty) F(u"D").Clear();
+    else F(u"D").SetAsDateTime(DT(2020, 1, 1));
+    FData.Post();
+    Add<TQvMultiGridDateColumn>(u"D", 0);
+    Attach();
+    TChangeCloser closer(&FOrm);
+    F(u"D").OnChange = {&closer, &TChangeCloser::Changed};
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Application()->ProcessMessages();
+    ASSERT_NE(FGrid->InplaceEdit(), nullptr);
+    if (c.Calendar) {
+      altDown();
+      Application()->ProcessMessages();
+    }
+    closer.Armed = true;
+    c.Act();
+    Application()->ProcessMessages();
+    F(u"D").OnChange = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FOrm) {
+      FOrm->Free();
+      FOrm = nullptr;
+    }
+    FData.Cancel();
+  }
+}
+
 TEST_F(DateColumnsTest, NumericKeysStepTheDate) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();
