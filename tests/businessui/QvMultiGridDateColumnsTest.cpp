@@ -675,6 +675,26 @@ TEST_F(DateColumnsTest, ASetTextHandlerThatClosesTheFormWhileATypedTextIsWritten
   }
 }
 
+// The editor comes onto a lookup cell (F2) and asks the column for its lines; OnGetValues may close
+// the form for good (the lines cannot be had): the editor is not placed over the freed grid.
+TEST_F(DateColumnsTest, ALookupCellWhoseLinesHandlerClosesTheFormAsTheEditorComesTouchesNothingFreed) {
+  auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
+  l->Values()->SetText(u"Ano=1\nNe=0");
+  Attach();
+  struct TLinesCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void Lines(TQvMultiGridLookupColumn*) { Close(); }
+  } closer(&FOrm);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(false);
+  Application()->ProcessMessages();
+  l->OnGetValues = {&closer, &TLinesCloser::Lines};
+  FWs.PressKey(VK_F2, 0);
+  Application()->ProcessMessages();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
+}
+
 TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
   auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
   Attach();
