@@ -225,9 +225,10 @@ void TQvDBGrid::WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& AR
   std::unique_ptr<TGridWaitWindow> wait;
   const size_t count = ARecNos.empty() ? ABookmarks.size() : ARecNos.size();
   if (!AWaitText.empty()) wait = std::make_unique<TGridWaitWindow>(u"", AWaitText, static_cast<Integer>(count));
-  // Each step runs the rows' and the fields' handlers, which may free this grid or the rows.
+  // Each step runs the rows' and the fields' handlers, which may free this grid or the rows, or
+  // close the rows: the walk ends there.
   const vcl::TComponentWatch<vcl::TDataSet> rows(ADataSet);
-  const auto kept = [&](auto&& AStep) { return vcl::Survives(this, AStep) && rows; };
+  const auto kept = [&](auto&& AStep) { return vcl::Survives(this, AStep) && rows && ADataSet->Active(); };
   if (!ARecNos.empty()) {
     for (Integer recNo : ARecNos) {
       if (!kept([&] { ADataSet->SetRecNo(recNo); }) || !kept(AOnRow)) return;
@@ -350,9 +351,11 @@ std::optional<String> TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectR
     for (const vcl::TBookmark& b : rows) ids.Add(GetID(b));
   TRowText text(AWithHeading ? heading + u"\r\n" : String(), std::max(rows.size(), recNos.size()));
   const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
-  const vcl::TComponentWatch<dynsql::TQvDataDataSet> dataThere(data);  // ... or free the rows
+  const vcl::TComponentWatch<dynsql::TQvDataDataSet> dataThere(data);  // ... or free or close the rows
+  const bool open = data && data->Active();
+  const auto rowsGone = [&] { return data && (!dataThere || (open && !data->Active())); };
   vcl::TScopeExit reselect([&] {
-    if (!ASelectRowsAgain || !self || !dataThere) return;
+    if (!ASelectRowsAgain || !self || rowsGone()) return;
     rows = {};
     if (recNos.empty()) {
       SelectIDs(ids);
@@ -368,7 +371,7 @@ std::optional<String> TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectR
     WalkRows(AData, recNos, rows, AShowWaitWin ? SCopyWaitText : u"",
              [&] { text.Add(BuildRowLine(identifiers)); });
   });
-  if (!self || (data && !dataThere)) return std::nullopt;  // rows that went midway are not copied in part
+  if (!self || rowsGone()) return std::nullopt;  // rows that went midway are not copied in part
   return text.Take();
 }
 

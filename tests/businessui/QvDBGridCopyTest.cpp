@@ -973,6 +973,44 @@ TEST_F(QvDBGridCopyTest, AFieldTextHandlerThatFreesTheFormEndsTheCopy) {
   }
 }
 
+// A field's text handler may close the rows while the grid copies them (the host's data module lets
+// them go): nothing of part of the rows is copied, and the grid goes on over the rows opened again.
+TEST_F(QvDBGridCopyTest, RowsClosedByATextHandlerMidwayAreNotCopiedInPart) {
+  vcl::TStringList strings;
+  const struct {
+    const char* What;
+    std::function<void()> Act;
+  } cases[] = {
+      {"a copy to the clipboard", [&] { FGrid->SaveDataToClipboard(false, 0); }},
+      {"a copy to strings", [&] { FGrid->SaveDataToStrings(false, 1, true, true, 0, &strings); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FRows.Active()) FRows.Open();
+    FGrid->SelectRows(u"A000000002;A000000003");
+    Pump();
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 2);
+    int calls = 0;
+    dynsql_test::THandler<void(vcl::TField*, String&, bool)> closing{[&](vcl::TField* AField, String& AText, bool) {
+      AText = AField->AsString();
+      if (++calls == 1) FRows.Close();
+    }};
+    FRows.FieldByName(u"NAME").OnGetText = closing.Method();
+    vcl::Clipboard()->SetAsText(u"before");
+    c.Act();
+    Pump();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(FRows.Active());
+    EXPECT_EQ(Clip(), "before");
+    EXPECT_EQ(strings.Count(), 0);
+    FRows.Open();
+    FRows.FieldByName(u"NAME").OnGetText = {};
+    FGrid->Invalidate();
+    Pump();
+    EXPECT_EQ(FGrid->DataSource(), &FSource);
+  }
+}
+
 // The rows the grid deletes may belong to the form: a dataset handler that closes the form for good
 // frees them with the grid in the middle of the batch. Nothing of the freed grid or of the freed rows
 // is touched afterwards (the dataset's delete question is not handed back to freed rows).
