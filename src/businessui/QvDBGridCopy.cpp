@@ -266,7 +266,8 @@ void TQvDBGrid::WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHold
   const vcl::TComponentWatch<TQvDBGrid> self(this);
   for (AData.First(); self && dataThere && !AData.Eof(); AData.Next()) {
     AOnRow();
-    if (!self || !dataThere) return;
+    // A handler met on the row may also close the rows: the walk ends there.
+    if (!self || !dataThere || !AData.Active()) return;
     wait.Step();
   }
 }
@@ -521,15 +522,15 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   if (holder)
     for (const vcl::TBookmark& b : rows) ids.Add(GetID(b));
   const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
+  // The rows may belong to the form and go with it: their handler is given back only to rows still there.
+  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);
+  // A handler met on the way may also close them: nothing is marked again in closed rows.
+  const bool open = ds->Active();
   vcl::TScopeExit reselect([&] {
-    if (!hadSelection || !self) return;
+    if (!hadSelection || !self || (rowsThere && open && !ds->Active())) return;
     if (holder) SelectIDs(ids);
     else ReselectBookmarks(rows);
   });
-  // The rows may belong to the form and go with it: their handler is given back only to rows still there.
-  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);
-  // A handler met on the way may also close them.
-  const bool open = ds->Active();
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = {};
   vcl::TScopeExit scrollBack([&] {
