@@ -48,6 +48,25 @@ businessui::TQvColExtender* ActiveColumn(businessui::TQvDBGrid* AGrid, businessu
   return c->ColExtender();
 }
 
+/// A text the paint log shows painted: where and what.
+struct TPaintedText {
+  Integer X, Y;
+  std::string Text;
+};
+
+std::vector<TPaintedText> PaintedTexts(vcl::THeadlessWindowSystem& AWs) {
+  std::vector<TPaintedText> out;
+  for (const String& l : AWs.PaintLog()) {
+    const std::string t = U8(l);
+    const size_t at = t.find(": Text ");
+    if (at == std::string::npos) continue;
+    const size_t quote = t.find('"', at);
+    out.push_back({std::stoi(t.substr(at + 7)), std::stoi(t.substr(t.find(',', at) + 1)),
+                   t.substr(quote + 1, t.find('"', quote + 1) - quote - 1)});
+  }
+  return out;
+}
+
 class QvColExtenderTest : public GridFixture {
  protected:
   cmpl::TQvMemoryDataset FMemory;
@@ -394,15 +413,8 @@ TEST_F(QvColExtenderTest, ASignedQuantityShowsItsSignAtTheLeft) {
   const auto sign = [&](Integer ARecord) {
     const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord);
     std::string painted;
-    for (const String& l : FWs.PaintLog()) {
-      const std::string t = U8(l);
-      const size_t at = t.find(": Text ");
-      if (at == std::string::npos) continue;
-      const Integer x = std::stoi(t.substr(at + 7));
-      const Integer y = std::stoi(t.substr(t.find(',', at) + 1));
-      const size_t quote = t.find('"', at);
-      if (x >= r.Left && x < r.Left + 20 && y >= r.Top && y < r.Bottom)
-        painted = t.substr(quote + 1, t.find('"', quote + 1) - quote - 1);
+    for (const TPaintedText& p : PaintedTexts(FWs)) {
+      if (p.X >= r.Left && p.X < r.Left + 20 && p.Y >= r.Top && p.Y < r.Bottom) painted = p.Text;
     }
     return painted;
   };
@@ -434,18 +446,11 @@ TEST_F(QvColExtenderTest, AQuantitysSignNeverCoversItsNumber) {
     Pump();
     const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset());
     Integer signRight = -1, numberLeft = -1;
-    for (const String& l : FWs.PaintLog()) {
-      const std::string t = U8(l);
-      const size_t at = t.find(": Text ");
-      if (at == std::string::npos) continue;
-      const Integer x = std::stoi(t.substr(at + 7));
-      const Integer y = std::stoi(t.substr(t.find(',', at) + 1));
+    for (const TPaintedText& p : PaintedTexts(FWs)) {
       // The only data column: a number wider than the cell may start left of it.
-      if (y < r.Top || y >= r.Bottom || x >= r.Right) continue;
-      const size_t quote = t.find('"', at);
-      const std::string text = t.substr(quote + 1, t.find('"', quote + 1) - quote - 1);
-      if (text == "-") signRight = x + FGrid->Canvas()->TextWidth(u"-");
-      else if (text.rfind("1", 0) == 0) numberLeft = x;
+      if (p.Y < r.Top || p.Y >= r.Bottom || p.X >= r.Right) continue;
+      if (p.Text == "-") signRight = p.X + FGrid->Canvas()->TextWidth(u"-");
+      else if (p.Text.rfind("1", 0) == 0) numberLeft = p.X;
     }
     ASSERT_GE(signRight, 0) << "the sign is painted";
     ASSERT_GE(numberLeft, 0) << "the number is painted";
