@@ -77,6 +77,16 @@ class DateColumnsTest : public ::testing::Test {
     Application()->ProcessMessages();
   }
   TField& F(const char16_t* AName) { return FData.FieldByName(AName); }
+  /// ACloser closed the form once; a form left open is closed here, and the record's edit dropped.
+  void ExpectClosedOnceBy(const mvtest::TFormCloser& ACloser) {
+    EXPECT_EQ(ACloser.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FOrm) {
+      FOrm->Free();
+      FOrm = nullptr;
+    }
+    FData.Cancel();
+  }
   /// Stores ADate in "D" and puts the focused grid into edit mode; its editor (null: none).
   TQvInplaceEdit* EditDate(TDateTime ADate) {
     FData.Edit();
@@ -374,13 +384,7 @@ TEST_F(DateColumnsTest, ADateKeyOrTheCalendarWhoseDateClosesTheFormTouchesNothin
     c.Act();
     Application()->ProcessMessages();
     F(u"D").OnChange = {};
-    EXPECT_EQ(closer.Count, 1);
-    EXPECT_EQ(FOrm, nullptr);
-    if (FOrm) {
-      FOrm->Free();
-      FOrm = nullptr;
-    }
-    FData.Cancel();
+    ExpectClosedOnceBy(closer);
   }
 }
 
@@ -665,13 +669,7 @@ TEST_F(DateColumnsTest, ASetTextHandlerThatClosesTheFormWhileATypedTextIsWritten
     ASSERT_NE(edit, nullptr);
     c.Act(edit);
     Application()->ProcessMessages();
-    EXPECT_EQ(closer.Count, 1);
-    EXPECT_EQ(FOrm, nullptr);
-    if (FOrm) {
-      FOrm->Free();
-      FOrm = nullptr;
-    }
-    FData.Cancel();
+    ExpectClosedOnceBy(closer);
   }
 }
 
