@@ -107,6 +107,14 @@ bool StillHolds(const vcl::TComponentWatch<TQvDBGrid>& AGrid, const TQvColumn* A
   return AGrid && AGrid->HasColumn(AColumn);
 }
 
+// The strip of the second field of a two-field cell: half the width of "Wy" (AWy) for each character
+// of its display width, rounded up. A display width as large as a number holds gives a strip wider
+// than any screen, not one that wraps around.
+Integer StripWidth(Integer AWy, Integer ADisplayWidth) {
+  constexpr vcl::Int64 kWiderThanAnyScreen = 1 << 20;
+  return static_cast<Integer>(std::min((static_cast<vcl::Int64>(AWy) * ADisplayWidth + 1) / 2, kWiderThanAnyScreen));
+}
+
 // A signal colour of the style; the system look without such a colour takes the plain one.
 vcl::TColor SignalColor(const char16_t* AName, vcl::TColor APlain) {
   const vcl::TColor c = qcl::QCLNamedColors::Get(AName);
@@ -260,9 +268,9 @@ String TQvColExtender::TranslateEnumeration(const String& AText) {
   Integer n = 0;
   if (!vcl::TryStrToInt(AText, n)) return vcl::Format(SEnumItemNotFound, {AText});
   if (n == 0 && FHiddenStartValue != 0) return {};
-  const Integer count = static_cast<Integer>(FHiddenList.size());
-  if (n >= FHiddenStartValue && n < FHiddenStartValue + count)
-    return FHiddenList[static_cast<size_t>(n - FHiddenStartValue)];
+  // Counted apart from the start: an enumeration may be numbered up to the last number there is.
+  const vcl::Int64 index = static_cast<vcl::Int64>(n) - FHiddenStartValue;
+  if (index >= 0 && index < static_cast<vcl::Int64>(FHiddenList.size())) return FHiddenList[static_cast<size_t>(index)];
   return vcl::Format(SEnumItemNotFound, {vcl::IntToStr(n)});
 }
 
@@ -309,8 +317,9 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
         break;
       case uddtDateTime:
         if (IsDateTimeField(f)) {
-          r.DataExt = f->AsDateTime();
-          r.Data = vcl::FormatDateTime(Props.DisplayMask, r.DataExt);
+          r.DataExt = f->IsNull() ? 0 : f->AsDateTime();
+          // An empty date, or the platform's empty date, shows nothing, as the field's text does.
+          r.Data = r.DataExt == core::CFxDate::NullDate() ? String() : vcl::FormatDateTime(Props.DisplayMask, r.DataExt);
         }
         break;
       case uddtDifferenceInQuantity:
@@ -1061,7 +1070,7 @@ void TQvDBGrid::DrawTwoFieldCell(const TRect& ARect, qvcl::TColumn* AColumn) {
   vcl::TCanvas& cv = *Canvas();
   const auto widthOf = [&cv](vcl::StringView APart) { return cv.TextWidth(APart); };
   const Integer w = cv.TextWidth(u"Wy");
-  const Integer c = (w * b->DisplayWidth() + 1) / 2;
+  const Integer c = StripWidth(w, b->DisplayWidth());
   const Integer y = ARect.Top + (ARect.Height() - cv.TextHeight(u"Wy")) / 2;
   // A's end stands before B's strip and B's start in it: only what shows of each is measured and
   // painted.
@@ -1101,7 +1110,8 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   const Integer height = ARect.Bottom - ARect.Top;
   const Integer space = cv.TextWidth(u" ");
 
-  const auto textCell = [&](const String& T) {
+  // AIndent: pixels at the cell's left that the text leaves free (a quantity's sign stands there).
+  const auto textCell = [&](const String& T, Integer AIndent = 0) {
     vcl::TColor back = cv.Brush()->Color();
     bool backFound = false;
     if (!highlighted && !rowSelected) {
@@ -1129,15 +1139,19 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     }
     // A line is as high as its font; only what the cell shows of the value is measured and painted.
     const Integer y = (height - cv.TextHeight(u"Wy")) / 2;
-    Integer x = ARect.Left + space;
+    const TRect textArea{std::min(ARect.Left + AIndent, ARect.Right), ARect.Top, ARect.Right, ARect.Bottom};
+    Integer x = textArea.Left + space;
     const qvcl::TAlignment align = FColumn->Alignment();
-    const vcl::TShownPart shown = vcl::ShownInCell(cv, T, ARect, qvcl::ToTextAlignment(align));
+    const vcl::TShownPart shown = vcl::ShownInCell(cv, T, textArea, qvcl::ToTextAlignment(align));
     // A right-aligned value wider than the cell starts where a left-aligned one does and is cut at
     // the right: an amount keeps its sign and leading digits.
     if (align == qvcl::taRightJustify) {
       x = ARect.Right - shown.Width - space;
-      if (x < ARect.Left) x = ARect.Left + space;
-    } else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - shown.Width / 2;
+      if (x < textArea.Left) x = textArea.Left + space;
+    } else if (align == qvcl::taCenter) {
+      x = ARect.Left + (ARect.Right - ARect.Left) / 2 - shown.Width / 2;
+      if (AIndent > 0) x = std::max(x, textArea.Left + space);
+    }
     if (!Props.BackFillRectangle) {
       cv.TextRect(ARect, x, ARect.Top + y, shown.Text);
       return;
@@ -1230,7 +1244,7 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     const String textB = fieldB.DisplayText();
     if (!StillHolds(watch, column)) return;
     textCell(String());
-    const Integer wB = static_cast<Integer>(std::lround(cv.TextWidth(u"Wy") * fieldB.DisplayWidth() / 2.0));
+    const Integer wB = StripWidth(cv.TextWidth(u"Wy"), fieldB.DisplayWidth());
     // Found by halving, not a character at a time: a long text costs about what shows of it.
     const vcl::StringView aShown = vcl::EndThatFits(a, ARect.Right - ARect.Left - wB - 6,
                                                     [&cv](vcl::StringView APart) { return cv.TextWidth(APart); });
@@ -1311,8 +1325,9 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
       const bool negative = minus != String::npos;
       const bool positive = t.find_first_of(u"123456789") != String::npos;
       if (negative) t.erase(minus, 1);
-      textCell(t);
+      // The sign stands in a strip of a space and the sign at the cell's left; the number after it.
       const String sign = negative ? u"-" : positive ? u"+" : u"";
+      textCell(t, sign.empty() ? 0 : space + space + cv.TextWidth(sign));
       if (!sign.empty()) cv.TextOut(ARect.Left + space, ARect.Top + 2, sign);
       break;
     }
@@ -1388,11 +1403,12 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   const vcl::TComponentWatch<TQvDBGrid> self(this);
   vcl::TDataSet* ds = DataSet();
   // A pending edit is posted first, also when the click only fires the event. The rows' AfterPost
-  // may free them alone: there is nothing to sort then.
+  // may free them alone, or lay the columns out anew and free the clicked one: there is nothing to
+  // sort then.
   if (ds && IsEditState(ds)) {
     const vcl::TComponentWatch<vcl::TDataSet> rows(ds);
     ds->Post();
-    if (!self || !rows) return;
+    if (!self || !rows || (Column && !HasColumn(Column))) return;
   }
   auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(ds);
   if (!ds || !sorter || (Options() & qvcl::dgDisableSorting) || !Column || Column->Index() != FPressedColIndex) {

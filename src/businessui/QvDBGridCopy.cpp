@@ -225,9 +225,10 @@ void TQvDBGrid::WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& AR
   std::unique_ptr<TGridWaitWindow> wait;
   const size_t count = ARecNos.empty() ? ABookmarks.size() : ARecNos.size();
   if (!AWaitText.empty()) wait = std::make_unique<TGridWaitWindow>(u"", AWaitText, static_cast<Integer>(count));
-  // Each step runs the rows' and the fields' handlers, which may free this grid or the rows.
+  // Each step runs the rows' and the fields' handlers, which may free this grid or the rows, or
+  // close the rows: the walk ends there.
   const vcl::TComponentWatch<vcl::TDataSet> rows(ADataSet);
-  const auto kept = [&](auto&& AStep) { return vcl::Survives(this, AStep) && rows; };
+  const auto kept = [&](auto&& AStep) { return vcl::Survives(this, AStep) && rows && ADataSet->Active(); };
   if (!ARecNos.empty()) {
     for (Integer recNo : ARecNos) {
       if (!kept([&] { ADataSet->SetRecNo(recNo); }) || !kept(AOnRow)) return;
@@ -265,7 +266,8 @@ void TQvDBGrid::WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHold
   const vcl::TComponentWatch<TQvDBGrid> self(this);
   for (AData.First(); self && dataThere && !AData.Eof(); AData.Next()) {
     AOnRow();
-    if (!self || !dataThere) return;
+    // A handler met on the row may also close the rows: the walk ends there.
+    if (!self || !dataThere || !AData.Active()) return;
     wait.Step();
   }
 }
@@ -350,9 +352,11 @@ std::optional<String> TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectR
     for (const vcl::TBookmark& b : rows) ids.Add(GetID(b));
   TRowText text(AWithHeading ? heading + u"\r\n" : String(), std::max(rows.size(), recNos.size()));
   const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
-  const vcl::TComponentWatch<dynsql::TQvDataDataSet> dataThere(data);  // ... or free the rows
+  const vcl::TComponentWatch<dynsql::TQvDataDataSet> dataThere(data);  // ... or free or close the rows
+  const bool open = data && data->Active();
+  const auto rowsGone = [&] { return data && (!dataThere || (open && !data->Active())); };
   vcl::TScopeExit reselect([&] {
-    if (!ASelectRowsAgain || !self || !dataThere) return;
+    if (!ASelectRowsAgain || !self || rowsGone()) return;
     rows = {};
     if (recNos.empty()) {
       SelectIDs(ids);
@@ -368,7 +372,7 @@ std::optional<String> TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectR
     WalkRows(AData, recNos, rows, AShowWaitWin ? SCopyWaitText : u"",
              [&] { text.Add(BuildRowLine(identifiers)); });
   });
-  if (!self || (data && !dataThere)) return std::nullopt;  // rows that went midway are not copied in part
+  if (!self || rowsGone()) return std::nullopt;  // rows that went midway are not copied in part
   return text.Take();
 }
 
@@ -384,14 +388,16 @@ void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   BuildHeadingLine(heading, identifiers);
   TRowText text(heading + u"\r\n", std::max(rows.size(), recNos.size()));
   const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
-  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);  // ... or free the rows
+  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);  // ... or free or close the rows
+  const bool open = ds->Active();
+  const auto rowsKept = [&] { return self && rowsThere && (ds->Active() || !open); };
   vcl::TScopeExit reselect([&] {
-    if (hadSelection && self && rowsThere) ReselectBookmarks(rows);
+    if (hadSelection && rowsKept()) ReselectBookmarks(rows);
   });
   Detached([&](vcl::TDataSet* AData) {
     WalkRows(AData, recNos, rows, SCopyWaitText, [&] { text.Add(BuildRowLine(identifiers)); });
   });
-  if (self && rowsThere) vcl::Clipboard()->SetAsText(text.Take());  // rows that went are not copied in part
+  if (rowsKept()) vcl::Clipboard()->SetAsText(text.Take());  // rows that went are not copied in part
 }
 
 void TQvDBGrid::CopyCellContentToClipboard() {
@@ -516,13 +522,15 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   if (holder)
     for (const vcl::TBookmark& b : rows) ids.Add(GetID(b));
   const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
+  // The rows may belong to the form and go with it: their handler is given back only to rows still there.
+  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);
+  // A handler met on the way may also close them: nothing is marked again in closed rows.
+  const bool open = ds->Active();
   vcl::TScopeExit reselect([&] {
-    if (!hadSelection || !self) return;
+    if (!hadSelection || !self || (rowsThere && open && !ds->Active())) return;
     if (holder) SelectIDs(ids);
     else ReselectBookmarks(rows);
   });
-  // The rows may belong to the form and go with it: their handler is given back only to rows still there.
-  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = {};
   vcl::TScopeExit scrollBack([&] {
@@ -545,7 +553,8 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     // Every marked row went away meanwhile: the export still carries the row the grid stands on.
     if (self && rowsThere && recNos.empty() && rows.empty() && !AData->IsEmpty()) addRow();
   });
-  if (self && rowsThere) WriteExport(columns, cells);  // rows that went midway are not exported in part
+  // Rows that went or were closed midway are not exported in part.
+  if (self && rowsThere && (ds->Active() || !open)) WriteExport(columns, cells);
 }
 
 namespace {

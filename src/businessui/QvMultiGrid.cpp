@@ -1901,10 +1901,16 @@ bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
   TQvMultiGridColors::GetColorsForRow(FReadOnly, IsGridFocused(), ARow == FRowIndex, AMarked, AColumn->ReadOnly(),
                                       false, colors.Brush, colors.Pen, colors.Font);
   TColor brush = colors.Brush;
-  // The cell's handlers may close the form for good, with the canvas and the column.
+  // The cell's handlers may close the form for good, with the canvas and the column; or take the
+  // columns away or lay them out anew, and the cell's column with them: the cell ends there (its row
+  // ends too and the grid paints again).
   const TComponentWatch<TQvMultiGrid> self(this);
+  const TComponentWatch<TQvMultiGridCustomColumn> cellColumn(AColumn);
+  const Integer rebuilds = FLayoutRebuilds;
+  const auto columnsKept = [&] { return cellColumn && FLayoutRebuilds == rebuilds; };
   if (OnGetBackgroundCellColor) OnGetBackgroundCellColor(this, AColumn, ARow, AMarked, ACurrent, brush);
   if (!self) return false;
+  if (!columnsKept()) return true;
   ACanvas->Brush()->SetStyle(bsSolid);
   ACanvas->Brush()->SetColor(brush);
   ACanvas->FillRect(ARect);
@@ -1920,6 +1926,7 @@ bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
   if (textBack) {
     OnGetBackgroundColor(this, AColumn, ARow, AMarked, ACurrent, brush);
     if (!self) return false;
+    if (!columnsKept()) return true;
     ACanvas->Brush()->SetColor(brush);
   }
   ACanvas->Font()->SetColor(colors.Font);
@@ -1928,11 +1935,13 @@ bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
   // Either event may name another column whose text the cell shows; none named keeps the cell's own.
   if (OnGetCellFontProps) OnGetCellFontProps(this, column, ACanvas->Font());
   if (!self) return false;
+  if (!columnsKept()) return true;
   if (!column) column = AColumn;
   TAlignment alignment = taLeftJustify;
   bool toUse = false;
   if (OnGetCellAlignment) OnGetCellAlignment(this, column, alignment, toUse);
   if (!self) return false;
+  if (!columnsKept()) return true;
   if (!column) column = AColumn;
   if (!toUse && column->Field()) {
     alignment = column->GetAlignment();

@@ -300,9 +300,16 @@ const String& TQvMultiGridCustomColumn::HeaderCaption() {
   return FCaption;
 }
 
+bool TQvMultiGridCustomColumn::SetTextEventKept(String& AText) {
+  if (!OnSetTextEvent) return true;
+  const TComponentWatch<TQvMultiGridCustomColumn> self(this);
+  OnSetTextEvent(this, AText);
+  return static_cast<bool>(self);
+}
+
 void TQvMultiGridCustomColumn::SetText(const String& AText) {
   String text = AText;
-  if (OnSetTextEvent) OnSetTextEvent(this, text);
+  if (!SetTextEventKept(text)) return;
   TField* f = Field();
   if (!f) return;
   if (MgProtected(this, f)) return;
@@ -519,7 +526,7 @@ String TQvMultiGridBooleanColumn::GetText() {
 
 void TQvMultiGridBooleanColumn::SetText(const String& AText) {
   String text = AText;
-  if (OnSetTextEvent) OnSetTextEvent(this, text);
+  if (!SetTextEventKept(text)) return;
   TField* f = Field();
   if (!f) return;
   // What data protection hides is never written, whatever the field's type.

@@ -224,6 +224,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual void ActiveChange(vcl::TObject* Sender);
   /// Asks the grid to rebuild its layouts.
   void Changed();
+  /// OnSetTextEvent, when assigned, with AText (which it may change). False when the handler closed
+  /// the form for good, with this column: nothing of the column may be touched then.
+  bool SetTextEventKept(String& AText);
   /// Whether the object that holds the field (through AObject's field access) denies editing its code.
   bool ObjectDeniesEditing(const vcl::IPtr<vcl::IInterface>& AObject) const;
   /// The grid's dataset when it is a business-object dataset; else null.

@@ -95,7 +95,7 @@ void TQvMultiGridDateColumn::SetText(const String& AText) {
   if (f == nullptr || MgProtected(this, f)) return TQvMultiGridCustomColumn::SetText(AText);
   if (IsEmptyDateText(AText)) {
     String text = AText;
-    if (OnSetTextEvent) OnSetTextEvent(this, text);
+    if (!SetTextEventKept(text)) return;
     f->Clear();
     return;
   }
@@ -104,7 +104,7 @@ void TQvMultiGridDateColumn::SetText(const String& AText) {
   TDateTime value = -1;
   if (!scanner.Scan(AText, value) || value < 1 || !qrl::CFxDateTime::ValidDate(value)) MgRefuse(this, f, SMgWrongDate);
   String text = AText;
-  if (OnSetTextEvent) OnSetTextEvent(this, text);
+  if (!SetTextEventKept(text)) return;
   if (text != AText) {
     // The event rewrote the text: the field reads it by its own rules.
     TQvMultiGridCustomColumn::SetText(text);
@@ -157,6 +157,12 @@ void TQvMultiGridDateColumn::ApplyDate(TDateTime AValue) {
   if (CanChange()) SetDate(AValue);
 }
 
+bool TQvMultiGridDateColumn::ApplyDateKept(TDateTime AValue) {
+  const TComponentWatch<TQvMultiGridDateColumn> self(this);
+  ApplyDate(AValue);
+  return static_cast<bool>(self);
+}
+
 void TQvMultiGridDateColumn::DropDownCalendar() {
   if (FGrid == nullptr || ReadOnly() || FPopupVisible) return;
   if (FPopup == nullptr) {
@@ -180,9 +186,11 @@ void TQvMultiGridDateColumn::DropDownCalendar() {
   }
   FPopup->AdjustPanelSize();
   const TPoint at = qcl::QCLRect::GetHappyPosition(cell, FPopup->Width(), FPopup->Height(), false);
-  // Opening the calendar on an empty cell fills in today.
+  // Opening the calendar on an empty cell fills in today. The text's and the field's handlers may
+  // close the form for good, with this column: no calendar is opened then.
+  const TComponentWatch<TQvMultiGridDateColumn> self(this);
   const String text = GetText();
-  if (IsEmptyDateText(text)) ApplyDate(Date());
+  if (!self || (IsEmptyDateText(text) && !ApplyDateKept(Date()))) return;
   TDateTime shown = Date();
   if (TField* f = Field(); f != nullptr && !f->IsNull() && qrl::CFxDateTime::ValidDate(f->AsDateTime()))
     shown = std::trunc(f->AsDateTime());
@@ -254,8 +262,7 @@ void TQvMultiGridDateColumn::ShowInEditor(const String& AText) {
 }
 
 void TQvMultiGridDateColumn::AcceptCalendarDate(TDateTime ADate) {
-  ApplyDate(ADate);
-  if (FGrid == nullptr) return;
+  if (!ApplyDateKept(ADate) || FGrid == nullptr) return;
   ShowInEditor(GetText());
   FGrid->RepaintCurrentRow();
 }
@@ -275,8 +282,9 @@ bool TQvMultiGridDateColumn::EditorKeyDown(Word& Key, TShiftState Shift) {
   }
   if ((Key != VK_ADD && Key != VK_SUBTRACT) || FGrid == nullptr || !FGrid->CanEditModify()) return false;
   String text;
+  const TComponentWatch<TQvMultiGridDateColumn> self(this);  // the field's handlers may close the form
   if (!StepDate(Key, Shift, text)) return false;
-  ShowInEditor(text);
+  if (self) ShowInEditor(text);
   return true;
 }
 
@@ -303,10 +311,8 @@ bool TQvMultiGridDateColumn::EditorKeyPress(Char& Key) {
   }
   if (Key == u'+' || Key == u'-') return true;
   if (Key != u'T' && Key != u't') return false;
-  if (FGrid != nullptr && FGrid->CanEditModify() && CanChange()) {
-    ApplyDate(std::trunc(Now()));
+  if (FGrid != nullptr && FGrid->CanEditModify() && CanChange() && ApplyDateKept(std::trunc(Now())))
     ShowInEditor(GetText());
-  }
   return true;
 }
 
@@ -410,7 +416,7 @@ String TQvMultiGridNumericTimeColumn::GetText() {
 void TQvMultiGridNumericTimeColumn::SetText(const String& AText) {
   String text = AText;
   std::replace(text.begin(), text.end(), u' ', u'0');
-  if (OnSetTextEvent) OnSetTextEvent(this, text);
+  if (!SetTextEventKept(text)) return;
   TField* f = Field();
   if (f == nullptr || MgProtected(this, f)) return;
   // A leading minus is the sign of the whole duration.
@@ -526,7 +532,7 @@ String TQvMultiGridLookupColumn::GetText() {
 
 void TQvMultiGridLookupColumn::SetText(const String& AText) {
   String text = AText;
-  if (OnSetTextEvent) OnSetTextEvent(this, text);
+  if (!SetTextEventKept(text)) return;
   TField* f = Field();
   if (f == nullptr) return;
   String value;

@@ -113,6 +113,8 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   vcl::TDateTime CalendarDate();
   /// Stores ADate and shows it in the editor, selected.
   void AcceptCalendarDate(vcl::TDateTime ADate);
+  /// ApplyDate; False when the field's handlers closed the form for good, with this column.
+  bool ApplyDateKept(vcl::TDateTime AValue);
   /// The grid's editor while it shows; null otherwise.
   TQvInplaceEdit* VisibleEditor() const;
   /// The editor shows AText, selected.

@@ -112,7 +112,11 @@ bool TQvMultiGrid::UpdateEdit() {
     FInplaceEdit->SetParent(this);
   }
   FInplaceEdit->Button()->SetVisible(false);
-  column->AfterSetInplaceEdit(FInplaceEdit);
+  // The column's preparation runs its handlers (a lookup column asks for its lines): they may close
+  // the form for good, or take the column away.
+  const TComponentWatch<TQvMultiGridCustomColumn> columnThere(column);
+  if (!Survives(this, [&] { column->AfterSetInplaceEdit(FInplaceEdit); })) return false;
+  if (!columnThere) return true;
   if (!FInplaceEdit->Move(TRect{area.Left + column->Left(), area.Top + column->Top(), area.Left + column->Left() + column->Width(),
                                 area.Top + column->Top() + column->Height()}))
     return false;

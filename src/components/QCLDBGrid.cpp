@@ -1,6 +1,9 @@
 // The component library's data grid.
 #include "components/QCLDBGrid.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -149,7 +152,9 @@ void TQCLDBGrid::SetTitleButtons(bool AValue) {
 void TQCLDBGrid::SetRowsHeight(Integer AValue) {
   if (AValue == DefaultRowHeight()) return;
   SetDefaultRowHeight(AValue);
-  if (Options() & qvcl::dgTitles) SetRowHeights(0, AValue + 2);
+  // The title row is two pixels higher, as high as a height can be at most.
+  if (Options() & qvcl::dgTitles)
+    SetRowHeights(0, AValue > std::numeric_limits<Integer>::max() - 2 ? std::numeric_limits<Integer>::max() : AValue + 2);
   if (HandleAllocated())
     Perform(vcl::WM_SIZE, 0, vcl::LPARAM((ClientHeight() << 16) | (ClientWidth() & 0xFFFF)));
 }
@@ -183,7 +188,10 @@ bool TQCLDBGrid::Locate(const String& AField, const vcl::Variant& AValue, Intege
     // Going forward and back again scrolls the found record down to the wanted row. The forward
     // move's handlers may close the form for good, and the form's data may go with it.
     const vcl::TComponentWatch<vcl::TDataSet> stays(data);
-    const Integer moved = data->MoveBy(VisibleRowCount() - APosition);
+    // A wanted row far outside the grid only moves as far as the records go.
+    const vcl::Int64 ahead = static_cast<vcl::Int64>(VisibleRowCount()) - APosition;
+    const Integer moved = data->MoveBy(static_cast<Integer>(
+        std::clamp<vcl::Int64>(ahead, std::numeric_limits<Integer>::min() + 1, std::numeric_limits<Integer>::max())));
     if (stays) data->MoveBy(-moved);
   }
   return found;

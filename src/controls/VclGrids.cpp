@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "base/ComponentStreams.h"
 #include "base/ComponentWatch.h"
@@ -297,7 +298,9 @@ Integer TQVclCustomGrid::TextWidthToColWidth(Integer ATextLength, StringView ACa
 
 Integer TQVclCustomGrid::CalcTextColWidth(Integer ATextLength, StringView ACaption, TObject*) {
   Canvas()->Font()->Assign(*Font());
-  Integer w = ATextLength * Canvas()->TextWidth(u"0") + 4;
+  // A field as wide as a number holds gives the widest column there can be.
+  const int64_t wide = static_cast<int64_t>(ATextLength) * Canvas()->TextWidth(u"0") + 4;
+  Integer w = static_cast<Integer>(std::clamp<int64_t>(wide, 0, std::numeric_limits<Integer>::max()));
   if (!ACaption.empty()) w = std::max(w, Canvas()->TextWidth(ACaption) + 4);
   return w;
 }

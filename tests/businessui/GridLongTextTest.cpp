@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,17 @@ TRect DataGridCell(businessui::TQvDBGrid* AGrid, Integer AColumn) {
   return AGrid->CellRect(AColumn + AGrid->IndicatorOffset(), AGrid->TitleOffset());
 }
 
+/// A column "$A$B" of two fields, 160 pixels wide, on the system's extender when AOnSystem.
+auto TwoFieldColumn(const char16_t* AFieldName, bool AOnSystem) {
+  return [AFieldName, AOnSystem](GridLongTextTest&, businessui::TQvDBGrid* AGrid, businessui::TQvMultiGrid*) {
+    businessui::TQvColumn* c = AGrid->QvColumns()->AddColumn();
+    c->SetFieldName(AFieldName);
+    c->SetWidth(160);
+    if (AOnSystem) c->ColExtender()->SetActiveOnSystem(true);
+    return DataGridCell(AGrid, 0);
+  };
+}
+
 TEST_F(GridLongTextTest, AVeryLongTextPaintsAsAJustLongerTextAndOnlyWhatShowsReachesTheDevice) {
   using businessui::TQvColumn;
   const auto plain = [](GridLongTextTest&, businessui::TQvDBGrid* AGrid, businessui::TQvMultiGrid*) {
@@ -116,15 +128,7 @@ TEST_F(GridLongTextTest, AVeryLongTextPaintsAsAJustLongerTextAndOnlyWhatShowsRea
     c->ColExtender()->Props.FieldName = u"TEXT";
     return DataGridCell(AGrid, 0);
   };
-  const auto twoFields = [](bool AOnSystem) {
-    return [AOnSystem](GridLongTextTest&, businessui::TQvDBGrid* AGrid, businessui::TQvMultiGrid*) {
-      TQvColumn* c = AGrid->QvColumns()->AddColumn();
-      c->SetFieldName(u"$TEXT$B");
-      c->SetWidth(160);
-      if (AOnSystem) c->ColExtender()->SetActiveOnSystem(true);
-      return DataGridCell(AGrid, 0);
-    };
-  };
+  const auto twoFields = [](bool AOnSystem) { return TwoFieldColumn(u"$TEXT$B", AOnSystem); };
   // The grids' own columns over the field are as wide as its display width, far wider than the window.
   const auto fieldWide = [](GridLongTextTest&, businessui::TQvDBGrid* AGrid, businessui::TQvMultiGrid*) {
     return DataGridCell(AGrid, 0);
@@ -175,6 +179,46 @@ TEST_F(GridLongTextTest, AVeryLongTextPaintsAsAJustLongerTextAndOnlyWhatShowsRea
     FMulti = nullptr;
     Pump();
   }
+}
+
+// A field whose display width is the largest a number holds (a host's "as wide as it gets"): the
+// columns sized by it and the strips measured by it paint, and a column of that field alone still
+// shows its text.
+TEST_F(GridLongTextTest, AFieldAsWideAsANumberHoldsPaintsItsCells) {
+  const auto twoFields = [](bool AOnSystem) { return TwoFieldColumn(u"$B$TEXT", AOnSystem); };
+  const auto fieldWide = [](GridLongTextTest&, businessui::TQvDBGrid* AGrid, businessui::TQvMultiGrid*) {
+    return DataGridCell(AGrid, 0);
+  };
+  const auto multi = [](GridLongTextTest&, businessui::TQvDBGrid*, businessui::TQvMultiGrid* AMulti) {
+    return AMulti->CellAreaRect(AMulti->VisualRow(0));
+  };
+  const TLongTextCase cases[] = {
+      {"two fields", vcl::taLeftJustify, twoFields(false), true},
+      {"two fields on the system's extender", vcl::taLeftJustify, twoFields(true), true},
+      {"data grid's own column", vcl::taLeftJustify, fieldWide},
+      {"multi-grid's column as wide as its field", vcl::taLeftJustify, multi},
+  };
+  for (const TLongTextCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FMemory.FieldByName(u"TEXT").SetDisplayWidth(std::numeric_limits<Integer>::max());
+    const bool onMulti = std::string(c.Name).rfind("multi", 0) == 0;
+    Show(onMulti);
+    const TRect cell = c.Make(*this, FGrid, FMulti);
+    Pump();
+    vcl::TWinControl* window = onMulti ? static_cast<vcl::TWinControl*>(FMulti) : FGrid;
+    const auto [pixels, longest] = Painted(window, cell, u"Příliš žluťoučký kůň");
+    ASSERT_FALSE(pixels.empty());
+    // The second field's strip of a two-field cell is wider than the cell and starts left of it.
+    if (!c.ShowsEnd)
+      EXPECT_NE(std::count(pixels.begin(), pixels.end(), pixels.front()), static_cast<std::ptrdiff_t>(pixels.size()))
+          << "the cell shows some of its text";
+    EXPECT_LT(longest, 400u) << "only what the cell shows is painted";
+    FOrm->Free();
+    FOrm = nullptr;
+    FMulti = nullptr;
+    Pump();
+  }
+  FMemory.FieldByName(u"TEXT").SetDisplayWidth(0);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "ui/Graphics.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
+#include "base/DateUtils.h"
 #include "base/ScopeGuard.h"
 #include "base/Utf.h"
 
@@ -45,6 +46,25 @@ businessui::TQvColExtender* ActiveColumn(businessui::TQvDBGrid* AGrid, businessu
   c->ColExtender()->Props.ColumnType = AType;
   c->ColExtender()->SetExpression(AExpression);
   return c->ColExtender();
+}
+
+/// A text the paint log shows painted: where and what.
+struct TPaintedText {
+  Integer X, Y;
+  std::string Text;
+};
+
+std::vector<TPaintedText> PaintedTexts(vcl::THeadlessWindowSystem& AWs) {
+  std::vector<TPaintedText> out;
+  for (const String& l : AWs.PaintLog()) {
+    const std::string t = U8(l);
+    const size_t at = t.find(": Text ");
+    if (at == std::string::npos) continue;
+    const size_t quote = t.find('"', at);
+    out.push_back({std::stoi(t.substr(at + 7)), std::stoi(t.substr(t.find(',', at) + 1)),
+                   t.substr(quote + 1, t.find('"', quote + 1) - quote - 1)});
+  }
+  return out;
 }
 
 class QvColExtenderTest : public GridFixture {
@@ -100,6 +120,33 @@ TEST_F(QvColExtenderTest, LinkedColumnsByDisplayType) {
   FMemory.Next();
   EXPECT_EQ(Value(check), "Ne");
   EXPECT_EQ(Value(percent), "150%");
+}
+
+// A date column shows the date by its mask; an empty date, or the platform's empty date (day 0),
+// shows nothing, as the field's own text does, not the first day of the calendar.
+TEST_F(QvColExtenderTest, ADateColumnShowsNothingForAnEmptyDate) {
+  using namespace businessui;
+  cmpl::TQvMemoryDataset data;
+  data.FieldDefs().Add(u"WHEN", vcl::ftDateTime);
+  data.FieldDefs().Add(u"DAY", vcl::ftDate);
+  data.Open();
+  data.AppendRecord({Variant::FromDateTime(vcl::EncodeDate(2026, 12, 17)), Variant::FromDateTime(vcl::EncodeDate(2026, 1, 2))});
+  data.AppendRecord({vcl::Null(), vcl::Null()});
+  data.AppendRecord({Variant::FromDateTime(0), Variant::FromDateTime(0)});
+  data.First();
+  FSource.SetDataSet(&data);
+  vcl::TScopeExit back([&] { FSource.SetDataSet(&FMemory); });
+  TQvColumn* when = Column(udtLinked, uddtDateTime, u"WHEN", u"dd.mm.yyyy");
+  TQvColumn* day = Column(udtLinked, uddtDateTime, u"DAY", u"d.m.yy");
+  EXPECT_EQ(Value(when), "17.12.2026");
+  EXPECT_EQ(Value(day), "2.1.26");
+  for (const char* row : {"empty", "day 0"}) {
+    SCOPED_TRACE(row);
+    data.Next();
+    EXPECT_EQ(Value(when), "");
+    EXPECT_EQ(Value(day), "");
+  }
+  Pump();
 }
 
 // A check-box cell takes the conditional background when its condition holds, else the fixed one.
@@ -366,20 +413,49 @@ TEST_F(QvColExtenderTest, ASignedQuantityShowsItsSignAtTheLeft) {
   const auto sign = [&](Integer ARecord) {
     const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord);
     std::string painted;
-    for (const String& l : FWs.PaintLog()) {
-      const std::string t = U8(l);
-      const size_t at = t.find(": Text ");
-      if (at == std::string::npos) continue;
-      const Integer x = std::stoi(t.substr(at + 7));
-      const Integer y = std::stoi(t.substr(t.find(',', at) + 1));
-      const size_t quote = t.find('"', at);
-      if (x >= r.Left && x < r.Left + 20 && y >= r.Top && y < r.Bottom)
-        painted = t.substr(quote + 1, t.find('"', quote + 1) - quote - 1);
+    for (const TPaintedText& p : PaintedTexts(FWs)) {
+      if (p.X >= r.Left && p.X < r.Left + 20 && p.Y >= r.Top && p.Y < r.Bottom) painted = p.Text;
     }
     return painted;
   };
   EXPECT_EQ(sign(3), "+");
   EXPECT_EQ(sign(4), "-");
+}
+
+// The sign of a quantity stands in front of its number, never over its first digit: a left-aligned
+// column (the default of a column of the extender), a centred one and a right-aligned one too narrow
+// for its number all start the number after the sign.
+TEST_F(QvColExtenderTest, AQuantitysSignNeverCoversItsNumber) {
+  using namespace businessui;
+  FMemory.Edit();
+  FMemory.FieldByName(u"QTY").SetAsFloat(-1234567);
+  FMemory.Post();
+  FMemory.Last();  // the first row is not the current one
+  TQvColumn* quantity = Column(udtLinked, uddtDifferenceInQuantity, u"QTY");
+  const struct {
+    const char* What;
+    qvcl::TAlignment Alignment;
+    Integer Width;
+  } cases[] = {{"left", qvcl::taLeftJustify, 100}, {"centred", qvcl::taCenter, 40}, {"right, narrow", qvcl::taRightJustify, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    quantity->SetAlignment(c.Alignment);
+    quantity->SetWidth(c.Width);
+    FWs.ClearPaintLog();
+    FGrid->Invalidate();
+    Pump();
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset());
+    Integer signRight = -1, numberLeft = -1;
+    for (const TPaintedText& p : PaintedTexts(FWs)) {
+      // The only data column: a number wider than the cell may start left of it.
+      if (p.Y < r.Top || p.Y >= r.Bottom || p.X >= r.Right) continue;
+      if (p.Text == "-") signRight = p.X + FGrid->Canvas()->TextWidth(u"-");
+      else if (p.Text.rfind("1", 0) == 0) numberLeft = p.X;
+    }
+    ASSERT_GE(signRight, 0) << "the sign is painted";
+    ASSERT_GE(numberLeft, 0) << "the number is painted";
+    EXPECT_GT(numberLeft, signRight);
+  }
 }
 
 // A right-aligned value wider than its cell (an amount with VAT in a narrow column) starts at the
@@ -562,6 +638,21 @@ TEST_F(QvColExtenderTest, ExpressionsAndEnumerations) {
   }
   kind->ColExtender()->SetEnumerationTexts({u"a", u"b", u"c"}, 0);
   EXPECT_EQ(U8(kind->ColExtender()->TranslateEnumeration(u"0")), "a");
+  // Enumerations numbered up to the last number there is, or from the first.
+  const struct {
+    Integer Start;
+    const char16_t* Text;
+    const char* Shown;
+  } ends[] = {{2147483646, u"2147483647", "b"},
+              {2147483646, u"2147483646", "a"},
+              {2147483646, u"-2147483648", "Položka výčtu (-2147483648) nebyla nalezena"},
+              {-2147483647 - 1, u"-2147483647", "b"},
+              {-2147483647 - 1, u"2147483647", "Položka výčtu (2147483647) nebyla nalezena"}};
+  for (const auto& e : ends) {
+    SCOPED_TRACE(U8(e.Text));
+    kind->ColExtender()->SetEnumerationTexts({u"a", u"b", u"c"}, e.Start);
+    EXPECT_EQ(U8(kind->ColExtender()->TranslateEnumeration(e.Text)), e.Shown);
+  }
 }
 
 TEST_F(QvColExtenderTest, RepaintingAnUnchangedScreenEvaluatesNothingAndAnEditEvaluatesAgain) {
@@ -676,30 +767,47 @@ TEST_F(QvColExtenderTest, ATitleClickWhoseDatasetHandlerFreesTheFormLeavesTheFre
   }
 }
 
-// The dataset's OnAfterSort lays the columns out anew: the column clicked is gone, and OnTitleClick
-// is not handed the freed column.
+// The dataset's OnAfterSort, or the AfterPost of an edit the click posts first, lays the columns out
+// anew: the column clicked is gone, and OnTitleClick is not handed the freed column.
 TEST_F(QvColExtenderTest, ATitleClickWhoseSortLaysTheColumnsOutAnewHandsOutNoFreedColumn) {
-  FGrid->SetTitleButtons(true);
-  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
-  Pump();
-  dynsql_test::THandler<void(vcl::TObject*)> relayout{[&](vcl::TObject*) {
+  for (const bool onPost : {false, true}) {
+    SCOPED_TRACE(onPost ? "AfterPost" : "OnAfterSort");
+    FGrid->SetTitleButtons(true);
     FGrid->QvColumns()->Clear();
-    FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
     FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
-  }};
-  std::vector<String> heard;
-  dynsql_test::THandler<void(qvcl::TColumn*)> onTitle{
-      [&](qvcl::TColumn* AColumn) { heard.push_back(AColumn ? AColumn->FieldName() : u"none"); }};
-  FMemory.OnAfterSort = relayout.Method();
-  FGrid->OnTitleClick = onTitle.Method();
-  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
-  FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
-  Pump();
-  FMemory.OnAfterSort = {};
-  FMemory.First();
-  EXPECT_EQ(FMemory.FieldByName(u"AMOUNT").AsFloat(), 10.0) << "sorted";
-  EXPECT_EQ(FGrid->Columns()->Count(), 2);
-  EXPECT_TRUE(heard.empty());
+    Pump();
+    const auto relayOut = [&] {
+      FGrid->QvColumns()->Clear();
+      FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+      FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+    };
+    dynsql_test::THandler<void(vcl::TObject*)> afterSort{[&](vcl::TObject*) { relayOut(); }};
+    dynsql_test::THandler<void(vcl::TDataSet*)> afterPost{[&](vcl::TDataSet*) { relayOut(); }};
+    std::vector<String> heard;
+    dynsql_test::THandler<void(qvcl::TColumn*)> onTitle{
+        [&](qvcl::TColumn* AColumn) { heard.push_back(AColumn ? AColumn->FieldName() : u"none"); }};
+    if (onPost) {
+      FMemory.Edit();
+      FMemory.FieldByName(u"QTY").SetAsFloat(7);
+      FMemory.AfterPost = afterPost.Method();
+    } else {
+      FMemory.OnAfterSort = afterSort.Method();
+    }
+    FGrid->OnTitleClick = onTitle.Method();
+    const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
+    FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
+    Pump();
+    FMemory.OnAfterSort = {};
+    FMemory.AfterPost = {};
+    FGrid->OnTitleClick = {};
+    EXPECT_EQ(FMemory.State(), vcl::dsBrowse);
+    if (!onPost) {
+      FMemory.First();
+      EXPECT_EQ(FMemory.FieldByName(u"AMOUNT").AsFloat(), 10.0) << "sorted";
+    }
+    EXPECT_EQ(FGrid->Columns()->Count(), 2);
+    EXPECT_TRUE(heard.empty());
+  }
 }
 
 /// A memory dataset that cannot sort KIND and, when told, fails every sort.

@@ -660,6 +660,59 @@ TEST_F(QvDBGridExportTest, CellsKeepTheirTypesFormatsAndTextsAndColumnsTheirCapp
   EXPECT_EQ(FMemGrid->DataSource(), &FMemSource);
 }
 
+// A field's text handler may close the rows while the grid exports or copies them (the host's data
+// module lets them go): the work ends there, no sheet or copy of part of the rows is made, and the
+// grid stays usable over the rows opened again.
+TEST_F(QvDBGridExportTest, RowsClosedByATextHandlerMidwayAreNotExportedOrCopiedInPart) {
+  FMemGrid->QvColumns()->AddColumn()->SetFieldName(u"KOD");
+  FMemGrid->QvColumns()->AddColumn()->SetFieldName(u"NAZEV");
+  const struct {
+    const char* What;
+    std::function<void()> Act;
+  } cases[] = {
+      {"a copy by bookmark", [&] { FMemGrid->SaveDataToClipboard2(false, 0); }},
+      {"an export", [&] { FMemGrid->ExportData(false, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // Memory rows closed come back empty.
+    if (FMem.RecordCount() < 2) {
+      for (const char16_t* code : {u"001", u"002"}) {
+        FMem.Append();
+        FMem.FieldByName(u"KOD").SetAsString(code);
+        FMem.FieldByName(u"NAZEV").SetAsString(u"Položka");
+        FMem.Post();
+      }
+    }
+    FMemGrid->SelectedRows()->Clear();
+    for (Integer recNo : {1, 2}) {
+      FMem.SetRecNo(recNo);
+      FMemGrid->SelectedRows()->SetSelected(FMem.GetBookmark(), true);
+    }
+    int calls = 0;
+    dynsql_test::THandler<void(vcl::TField*, String&, bool)> closing{[&](vcl::TField* AField, String& AText, bool) {
+      AText = AField->AsString();
+      if (++calls == 1) FMem.Close();
+    }};
+    FMem.FieldByName(u"NAZEV").OnGetText = closing.Method();
+    FOpened.clear();
+    vcl::Clipboard()->SetAsText(u"before");
+    try {
+      c.Act();
+    } catch (const vcl::Exception& e) {
+      ADD_FAILURE() << "raised: " << U8(e.Message());
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(FMem.Active());
+    EXPECT_TRUE(FOpened.empty()) << "a sheet of part of the rows was offered";
+    EXPECT_EQ(Clip(), "before");
+    FMem.Open();
+    FMemGrid->Invalidate();
+    Pump();
+    EXPECT_EQ(FMemGrid->DataSource(), &FMemSource);
+  }
+}
+
 // A file that cannot be written whole is a clear error: nothing is left in the temporary folder, no
 // program is started, and the grid has its data source, position and marks back.
 TEST_F(QvDBGridExportTest, AFileThatCannotBeWrittenLeavesNothingAndSaysWhy) {
@@ -917,6 +970,44 @@ TEST_F(QvDBGridCopyTest, AFieldTextHandlerThatFreesTheFormEndsTheCopy) {
     EXPECT_EQ(Clip(), "before");
     EXPECT_EQ(strings.Count(), 0);
     EXPECT_EQ(opened, 0);
+  }
+}
+
+// A field's text handler may close the rows while the grid copies them (the host's data module lets
+// them go): nothing of part of the rows is copied, and the grid goes on over the rows opened again.
+TEST_F(QvDBGridCopyTest, RowsClosedByATextHandlerMidwayAreNotCopiedInPart) {
+  vcl::TStringList strings;
+  const struct {
+    const char* What;
+    std::function<void()> Act;
+  } cases[] = {
+      {"a copy to the clipboard", [&] { FGrid->SaveDataToClipboard(false, 0); }},
+      {"a copy to strings", [&] { FGrid->SaveDataToStrings(false, 1, true, true, 0, &strings); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FRows.Active()) FRows.Open();
+    FGrid->SelectRows(u"A000000002;A000000003");
+    Pump();
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 2);
+    int calls = 0;
+    dynsql_test::THandler<void(vcl::TField*, String&, bool)> closing{[&](vcl::TField* AField, String& AText, bool) {
+      AText = AField->AsString();
+      if (++calls == 1) FRows.Close();
+    }};
+    FRows.FieldByName(u"NAME").OnGetText = closing.Method();
+    vcl::Clipboard()->SetAsText(u"before");
+    c.Act();
+    Pump();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(FRows.Active());
+    EXPECT_EQ(Clip(), "before");
+    EXPECT_EQ(strings.Count(), 0);
+    FRows.Open();
+    FRows.FieldByName(u"NAME").OnGetText = {};
+    FGrid->Invalidate();
+    Pump();
+    EXPECT_EQ(FGrid->DataSource(), &FSource);
   }
 }
 

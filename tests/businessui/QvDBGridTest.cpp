@@ -2312,6 +2312,50 @@ TEST_F(GridFixture, AnExportOverADataSetOfDataParametersReadsTheMarkedRowsByID) 
   FSource.SetDataSet(nullptr);
 }
 
+// A field's text handler may close the rows while the grid reads them by their IDs for an export:
+// the export ends there without an error, offers no sheet of part of the rows, and the rows get their
+// own data parameters back.
+TEST_F(GridFixture, AnExportOverADataSetOfDataParametersWhoseRowsAreClosedMidwayExportsNothing) {
+  TParamRows rows;
+  FRows = &rows;
+  for (Integer i = 1; i <= 9; ++i) rows.AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i);
+  dynsql_test::THandler<void(vcl::TDataSet*, bool&)> filter{[&](vcl::TDataSet* ADs, bool& AAccept) {
+    AAccept = ADs->FieldByName(u"ID").AsInteger() % 2 == 1 && rows.Allows(RowID(ADs->FieldByName(u"ID").AsInteger()));
+  }};
+  rows.OnFilterRecord = filter.Method();
+  rows.SetFiltered(true);
+  rows.Open();
+  FSource.SetDataSet(&rows);
+  ShowGrid();
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  ASSERT_FALSE(FGrid->IsSequenced());
+  FGrid->SelectRows(u"R007;R003");
+  int calls = 0;
+  dynsql_test::THandler<void(vcl::TField*, String&, bool)> closing{[&](vcl::TField* AField, String& AText, bool) {
+    AText = AField->AsString();
+    if (++calls == 1) rows.Close();
+  }};
+  rows.FieldByName(u"NAME").OnGetText = closing.Method();
+  rows.Log.clear();
+  String opened;
+  FGrid->ExportTarget.Open = [&](const String& AName) {
+    opened = AName;
+    return true;
+  };
+  try {
+    FGrid->ExportData(false, 0);
+  } catch (const vcl::Exception& e) {
+    ADD_FAILURE() << "raised: " << U8(e.Message());
+  }
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(opened.empty()) << "a sheet of part of the rows was offered";
+  ASSERT_FALSE(rows.Log.empty());
+  EXPECT_EQ(rows.Log.back(), "params") << "the rows' own parameters are back";
+  FOrm->Free();
+  FOrm = nullptr;
+  FSource.SetDataSet(nullptr);
+}
+
 // The rows the grid exports may belong to the form: a handler met on the way (a move's, a field's
 // text) that closes the form for good frees them with the grid. Nothing of the freed rows is touched
 // afterwards (neither their scroll handler nor their data parameters are handed back to them), and

@@ -77,6 +77,16 @@ class DateColumnsTest : public ::testing::Test {
     Application()->ProcessMessages();
   }
   TField& F(const char16_t* AName) { return FData.FieldByName(AName); }
+  /// ACloser closed the form once; a form left open is closed here, and the record's edit dropped.
+  void ExpectClosedOnceBy(const mvtest::TFormCloser& ACloser) {
+    EXPECT_EQ(ACloser.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FOrm) {
+      FOrm->Free();
+      FOrm = nullptr;
+    }
+    FData.Cancel();
+  }
   /// Stores ADate in "D" and puts the focused grid into edit mode; its editor (null: none).
   TQvInplaceEdit* EditDate(TDateTime ADate) {
     FData.Edit();
@@ -325,6 +335,59 @@ TEST_F(DateColumnsTest, CalendarFillsTodayAndAcceptsItsDate) {
   EXPECT_FALSE(d->PopupVisible());
 }
 
+// The date keys and the calendar write the date into the field; its OnChange may close the form for
+// good then (the date chosen ends the dialog): nothing of the freed column, editor or calendar is
+// touched afterwards.
+TEST_F(DateColumnsTest, ADateKeyOrTheCalendarWhoseDateClosesTheFormTouchesNothingFreed) {
+  struct TChangeCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    bool Armed = false;
+    void Changed(TField*) {
+      if (Armed) Close();
+    }
+  };
+  const auto altDown = [this] {
+    FWs.PressKey(VK_DOWN, ssAlt);
+    FWs.KeyUp(VK_MENU, 0);
+  };
+  const struct {
+    const char* What;
+    bool Empty;       // the cell empty before
+    bool Calendar;    // the calendar opened before
+    std::function<void()> Act;
+  } cases[] = {
+      {"the calendar opened on an empty cell (today written)", true, false, altDown},
+      {"the numeric plus key", false, false, [this] { FWs.PressKey(VK_ADD, 0); }},
+      {"the key T", false, false, [this] { FWs.TypeText(u"T"); }},
+      {"Enter in the open calendar", false, true, [this] { FWs.PressKey(VK_RETURN, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.Edit();
+    if (c.Empty) F(u"D").Clear();
+    else F(u"D").SetAsDateTime(DT(2020, 1, 1));
+    FData.Post();
+    Add<TQvMultiGridDateColumn>(u"D", 0);
+    Attach();
+    TChangeCloser closer(&FOrm);
+    F(u"D").OnChange = {&closer, &TChangeCloser::Changed};
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Application()->ProcessMessages();
+    ASSERT_NE(FGrid->InplaceEdit(), nullptr);
+    if (c.Calendar) {
+      altDown();
+      Application()->ProcessMessages();
+    }
+    closer.Armed = true;
+    c.Act();
+    Application()->ProcessMessages();
+    F(u"D").OnChange = {};
+    ExpectClosedOnceBy(closer);
+  }
+}
+
 TEST_F(DateColumnsTest, NumericKeysStepTheDate) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();
@@ -530,6 +593,104 @@ TEST_F(DateColumnsTest, ATextHandlerThatClosesTheFormWhileACellPaintsTouchesNoth
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
   }
+}
+
+// The column's text handler may close the form for good as a typed or chosen text is written: the
+// column goes with the form, and nothing of it is touched afterwards.
+TEST_F(DateColumnsTest, ASetTextHandlerThatClosesTheFormWhileATypedTextIsWrittenTouchesNothingFreed) {
+  struct THandler : TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Run(TQvMultiGridCustomColumn*, String&) { Closer->Close(); }
+  };
+  const auto typed = [this](const char16_t* AText) {
+    return [this, AText](TQvInplaceEdit* AEdit) {
+      AEdit->SelectAll();
+      FWs.TypeText(AText);
+      Application()->ProcessMessages();
+      FWs.PressKey(VK_RETURN, 0);
+    };
+  };
+  const auto chosen = [this](TQvInplaceEdit*) {
+    FWs.PressKey(VK_DOWN, ssAlt);
+    FWs.KeyUp(VK_MENU, 0);
+    Application()->ProcessMessages();
+    FWs.PressKey(VK_DOWN, 0);
+    Application()->ProcessMessages();
+    FWs.PressKey(VK_RETURN, 0);
+  };
+  const struct {
+    const char* What;
+    int Kind;  // 0 plain, 1 date, 2 numeric time, 3 lookup, 4 yes or no
+    const char16_t* Field;
+    std::function<void(TQvInplaceEdit*)> Act;
+  } cases[] = {
+      {"a plain column", 0, u"Flag", typed(u"7")},
+      {"a date column", 1, u"D", typed(u"5.3.2021")},
+      {"a numeric-time column", 2, u"Secs",
+       [this](TQvInplaceEdit* AEdit) {
+         AEdit->SetSelStart(static_cast<Integer>(AEdit->Text().find(u':')) + 1);
+         AEdit->SetSelLength(0);
+         FWs.TypeText(u"3");
+         Application()->ProcessMessages();
+         FWs.PressKey(VK_RETURN, 0);
+       }},
+      {"a lookup column", 3, u"Flag", chosen},
+      {"a yes-or-no column", 4, u"Flag", chosen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.Edit();
+    F(u"D").SetAsDateTime(DT(2020, 1, 1));
+    F(u"Secs").SetAsFloat(7200);
+    F(u"Flag").SetAsInteger(0);
+    FData.Post();
+    TQvMultiGridCustomColumn* column = nullptr;
+    switch (c.Kind) {
+      case 0: column = Add<TQvMultiGridColumn>(c.Field, 0); break;
+      case 1: column = Add<TQvMultiGridDateColumn>(c.Field, 0); break;
+      case 2: column = Add<TQvMultiGridNumericTimeColumn>(c.Field, 0); break;
+      case 4: column = Add<TQvMultiGridBooleanColumn>(c.Field, 0); break;
+      default: {
+        auto* lookup = Add<TQvMultiGridLookupColumn>(c.Field, 0);
+        lookup->Values()->SetText(u"Ano=1\nNe=0\nSnad=2");
+        column = lookup;
+      }
+    }
+    Attach();
+    mvtest::TFormCloser closer(&FOrm);
+    THandler handler;
+    handler.Closer = &closer;
+    column->OnSetTextEvent = {&handler, &THandler::Run};
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Application()->ProcessMessages();
+    TQvInplaceEdit* edit = FGrid->InplaceEdit();
+    ASSERT_NE(edit, nullptr);
+    c.Act(edit);
+    Application()->ProcessMessages();
+    ExpectClosedOnceBy(closer);
+  }
+}
+
+// The editor comes onto a lookup cell (F2) and asks the column for its lines; OnGetValues may close
+// the form for good (the lines cannot be had): the editor is not placed over the freed grid.
+TEST_F(DateColumnsTest, ALookupCellWhoseLinesHandlerClosesTheFormAsTheEditorComesTouchesNothingFreed) {
+  auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
+  l->Values()->SetText(u"Ano=1\nNe=0");
+  Attach();
+  struct TLinesCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void Lines(TQvMultiGridLookupColumn*) { Close(); }
+  } closer(&FOrm);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(false);
+  Application()->ProcessMessages();
+  l->OnGetValues = {&closer, &TLinesCloser::Lines};
+  FWs.PressKey(VK_F2, 0);
+  Application()->ProcessMessages();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
 }
 
 TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {

@@ -2203,7 +2203,7 @@ TEST_F(MultiGridTest, ARightAlignedNumberWiderThanItsCellShowsItsSignAndLeadingD
 }
 
 // A cell's handler that changes the data or the columns while the grid paints (closes or refreshes
-// the dataset, widens a column): the rows and layouts the paint held are made anew, the paint of that
+// the dataset, widens a column, takes the painted cell's column away): the rows and layouts the paint held are made anew, the paint of that
 // row ends, and the next paint shows the grid as it now is.
 TEST_F(MultiGridTest, ACellHandlerThatChangesTheDataOrTheColumnsWhileTheGridPaintsEndsThatRow) {
   struct TChanger : TObject {
@@ -2231,6 +2231,7 @@ TEST_F(MultiGridTest, ACellHandlerThatChangesTheDataOrTheColumnsWhileTheGridPain
       {"the dataset refreshed", false, [this] { FData.Refresh(); }, true},
       {"a column widened", false, [n] { n->SetWidth(n->Width() + 7); }, true},
       {"the dataset closed, from the font event", true, [this] { FData.Close(); }, false},
+      {"the painted cell's own column taken away", false, [n] { n->Free(); }, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);

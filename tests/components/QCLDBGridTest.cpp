@@ -3,6 +3,7 @@
 // system look, the cell-parameter events, Locate and the indicator column.
 #include "components/QCLDBGrid.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,37 @@ TEST_F(QCLDBGridTest, LocateBringsTheFoundRecordIntoTheWantedRowAndKeepsItCurren
   EXPECT_GE(FGrid->Row(), 1);
   EXPECT_FALSE(FGrid->Locate(u"N", vcl::Variant(99), 2));
   EXPECT_EQ(N(), 20);
+}
+
+// RowsHeight sets the data rows' height and makes the title row two pixels higher; the rows are laid
+// out for it at once. Heights at either end of the range leave a grid that still paints.
+TEST_F(QCLDBGridTest, RowsHeightSetsTheRowsAndATitleTwoPixelsHigher) {
+  FGrid->SetRowsHeight(40);
+  Pump();
+  EXPECT_EQ(FGrid->RowsHeight(), 40);
+  EXPECT_EQ(FGrid->RowHeights(1), 40);
+  EXPECT_EQ(FGrid->RowHeights(0), 42);
+  for (const Integer height : {std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::max() - 2, 0, -1,
+                               std::numeric_limits<Integer>::min(), 30}) {
+    SCOPED_TRACE(height);
+    FGrid->SetRowsHeight(height);
+    FGrid->Invalidate();
+    Pump();
+    EXPECT_GE(FGrid->RowHeights(0), FGrid->RowHeights(1));
+  }
+  EXPECT_EQ(FGrid->RowHeights(0), 32);
+}
+
+// A wanted row at either end of the integer range (before the first visible row, far below the
+// last) only scrolls as far as the records go; the found record stays current.
+TEST_F(QCLDBGridTest, LocateToARowAtEitherEndOfTheRangeKeepsTheFoundRecordCurrent) {
+  for (const vcl::Integer position : {std::numeric_limits<vcl::Integer>::min(), -1, 0,
+                                      std::numeric_limits<vcl::Integer>::max()}) {
+    SCOPED_TRACE(position);
+    EXPECT_TRUE(FGrid->Locate(u"N", vcl::Variant(20), position));
+    EXPECT_EQ(N(), 20);
+    Pump();
+  }
 }
 
 // The found record's AfterScroll may close the form for good (the record sought ends the dialog):
