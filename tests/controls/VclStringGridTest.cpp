@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -262,6 +263,33 @@ TEST_F(StringGridTest, MovingColumnsShiftsTheCells) {
   FGrid->RelocateGridColumn(1, 3);  // as a drag of its title does
   EXPECT_EQ(FGrid->Cells(3, 1), u"one");
   EXPECT_EQ(FGrid->Cells(2, 1), u"three");
+}
+
+// A column dragged by its title in a huge grid, with a cell far out along the row: the cells shift
+// at once, in the time their few stored items take, and the far cell keeps its place (the drag
+// used to step over every empty place up to it, twice).
+TEST_F(StringGridTest, AColumnDraggedInAHugeGridWithAFarCellShiftsTheCellsAtOnce) {
+  constexpr Integer kFar = Integer{1} << 27;
+  FGrid->SetOptions(FGrid->Options() | goColMoving);
+  FGrid->SetColCount(std::numeric_limits<Integer>::max());
+  FGrid->SetCells(1, 1, u"moved");
+  FGrid->SetCells(3, 1, u"third");
+  FGrid->SetCells(kFar, 1, u"far");
+  vcl::Application()->ProcessMessages();
+  // Pressed on the title of column 1, released over the second half of column 2.
+  const vcl::TRect from = FGrid->CellRect(1, 0), to = FGrid->CellRect(2, 0);
+  const vcl::TPoint drop{to.Left + to.Width() * 3 / 4, 5};
+  const auto start = std::chrono::steady_clock::now();
+  FWs.MouseDown(FGrid->Handle(), {(from.Left + from.Right) / 2, 5});
+  FWs.MouseMove(FGrid->Handle(), drop, vcl::ssLeft);
+  FWs.MouseUp(FGrid->Handle(), drop);
+  vcl::Application()->ProcessMessages();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 3) << "the drag ends at once";
+  EXPECT_EQ(FGrid->Cells(1, 1), u"");
+  EXPECT_EQ(FGrid->Cells(2, 1), u"moved");
+  EXPECT_EQ(FGrid->Cells(3, 1), u"third");
+  EXPECT_EQ(FGrid->Cells(kFar, 1), u"far");
 }
 
 TEST_F(StringGridTest, OpeningTheEditorAgainKeepsEveryCellsText) {
