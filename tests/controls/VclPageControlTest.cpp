@@ -251,6 +251,39 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesAndWraps) {
   EXPECT_EQ(FLog.back(), "activate C");
 }
 
+// The arrow keys, Home and End pass over the tab of a disabled page (which a click cannot choose
+// either) to the next tab that can be chosen, instead of stopping in front of it for good.
+TEST_F(PageControlTest, ArrowKeysPassOverTheTabOfADisabledPage) {
+  struct TCase {
+    const char* What;
+    Integer Disabled;
+    Integer From;
+    vcl::Word Key;
+    Integer To;
+  };
+  const TCase cases[] = {
+      {"Right over B", 1, 0, vcl::VK_RIGHT, 2},
+      {"Down over B", 1, 0, vcl::VK_DOWN, 2},
+      {"Left over B", 1, 2, vcl::VK_LEFT, 0},
+      {"Up over B", 1, 2, vcl::VK_UP, 0},
+      {"Home to B past a disabled A", 0, 2, vcl::VK_HOME, 1},
+      {"End to B past a disabled C", 2, 0, vcl::VK_END, 1},
+      {"Right with nothing to choose beyond stays", 2, 1, vcl::VK_RIGHT, 1},
+      {"Left with nothing to choose before stays", 0, 1, vcl::VK_LEFT, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (TFrameSheet* s : FSheets) s->SetEnabled(true);
+    FPages->SetActivePage(FSheets[static_cast<size_t>(c.From)]);
+    FSheets[static_cast<size_t>(c.Disabled)]->SetEnabled(false);
+    FPages->SetFocus();
+    Pump();
+    FWs.PressKey(c.Key);
+    Pump();
+    EXPECT_EQ(FPages->ActivePage(), FSheets[static_cast<size_t>(c.To)]);
+  }
+}
+
 // A handler of OnChanging or OnChange may close the form for good, freeing the page control with
 // it: the click, arrow key, Ctrl+Tab or accelerator that changed the page then touches nothing of
 // the freed control.
