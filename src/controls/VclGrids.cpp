@@ -658,7 +658,7 @@ void TQVclCustomGrid::ComputeDrawInfoForSize(TGridDrawInfo& D, Integer UseWidth,
     A.FixedBoundary = A.GridBegin;
     for (Integer i = 0; i < A.FixedCellCount; ++i) {
       const Integer e = ExtentOf(A, i);
-      if (e != -1) A.FixedBoundary = GridAdvance(A.FixedBoundary, e, A.EffectiveLineWidth);
+      if (e >= 0) A.FixedBoundary = GridAdvance(A.FixedBoundary, e, A.EffectiveLineWidth);  // below 0: hidden
     }
   };
   auto axisStep = [&](TGridAxisDrawInfo& A, Integer UseExtent) {
@@ -728,7 +728,7 @@ Integer TQVclCustomGrid::LinePos(const TGridAxisDrawInfo& A, Integer Line) const
   }
   for (Integer i = start; i < Line; ++i) {
     const Integer e = ExtentOf(A, i);
-    if (e != -1) result = GridAdvance(result, e, A.EffectiveLineWidth);
+    if (e >= 0) result = GridAdvance(result, e, A.EffectiveLineWidth);  // below 0: hidden, no room
     if (result > A.GridExtent) return A.GridBegin;
   }
   return result;
@@ -1678,7 +1678,7 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
     Integer x = StartX;
     for (Integer col = StartCol; x < StopX && col < FColCount; ++col) {
       const Integer w = ColWidths(col);
-      if (w == -1) continue;
+      if (w < 0) continue;  // hidden: no room, as in the draw information
       const TRect where{x, y, GridAdvance(x, w), GridAdvance(y, h)};
       x = GridAdvance(x, w, D.Horz.EffectiveLineWidth);
       if (w <= 0 || IntersectRect(where, clip).IsEmpty()) continue;
