@@ -1,6 +1,7 @@
 #include "controls/VclPageControl.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/ComponentWatch.h"
 #include "base/Format.h"
@@ -484,7 +485,9 @@ THitTests TQVclCustomTabControl::GetHitTestInfoAt(Integer X, Integer Y) {
 
 void TQVclCustomTabControl::ScrollTabs(Integer Delta) {
   if (FMultiLine || FTabItems.empty()) return;
-  FFirstVisibleTab = std::clamp<Integer>(FFirstVisibleTab + Delta, 0, LastFirstVisibleTab());
+  // Summed in 64 bits: any count of tabs, up to either end of the Integer, stops at the row's ends.
+  FFirstVisibleTab = static_cast<Integer>(
+      std::clamp<std::int64_t>(std::int64_t{FFirstVisibleTab} + Delta, 0, LastFirstVisibleTab()));
   Invalidate();
 }
 

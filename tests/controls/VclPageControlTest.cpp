@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -853,6 +854,37 @@ TEST_F(TabRowTest, ACustomStyleAtWindowCreationPadsTheTabsThirtyBesideAndSevenAb
     FWs.Click(tabs->Handle(), {right - 1, midY});
     Pump();
     EXPECT_EQ(tabs->TabIndex(), 0);
+  }
+}
+
+// ScrollTabs takes any count of tabs: one beyond the row's end (up to the largest Integer) stops at
+// its last place, one before its start (down to the lowest) at the first.
+TEST_F(TabRowTest, ScrollingTabsByAnyCountStopsAtTheEndsOfTheRow) {
+  for (int i = 0; i < 31; ++i) FTabs->Tabs()->Add(vcl::Utf8ToString("tab " + std::to_string(i)));
+  Pump();
+  FTabs->ScrollTabs(1000);
+  const Integer last = FTabs->FirstVisibleTab();
+  ASSERT_GT(last, 1);
+  struct TCase {
+    const char* What;
+    Integer From;
+    Integer Delta;
+    Integer To;
+  };
+  const TCase cases[] = {
+      {"the largest from the second place", 1, std::numeric_limits<Integer>::max(), last},
+      {"the largest from the last place", last, std::numeric_limits<Integer>::max(), last},
+      {"the lowest from the last place", last, std::numeric_limits<Integer>::min(), 0},
+      {"the lowest from the start", 0, std::numeric_limits<Integer>::min(), 0},
+      {"one on", 0, 1, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FTabs->ScrollTabs(-last);
+    FTabs->ScrollTabs(c.From);
+    ASSERT_EQ(FTabs->FirstVisibleTab(), c.From);
+    FTabs->ScrollTabs(c.Delta);
+    EXPECT_EQ(FTabs->FirstVisibleTab(), c.To);
   }
 }
 
