@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "base/ComponentStreams.h"
 #include "base/ComponentWatch.h"
@@ -300,7 +301,11 @@ Integer TQVclCustomGrid::TextWidthToColWidth(Integer ATextLength, StringView ACa
 
 Integer TQVclCustomGrid::CalcTextColWidth(Integer ATextLength, StringView ACaption, TObject*) {
   Canvas()->Font()->Assign(*Font());
-  Integer w = ATextLength * Canvas()->TextWidth(u"0") + 4;
+  // A text length of any size (a field's display width is the host's to set) gives a width as far
+  // as an Integer reaches.
+  const std::int64_t wide = std::int64_t{ATextLength} * Canvas()->TextWidth(u"0") + 4;
+  Integer w = static_cast<Integer>(std::clamp<std::int64_t>(wide, std::numeric_limits<Integer>::min(),
+                                                              std::numeric_limits<Integer>::max()));
   if (!ACaption.empty()) w = std::max(w, Canvas()->TextWidth(ACaption) + 4);
   return w;
 }

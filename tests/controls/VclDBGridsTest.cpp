@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -1379,6 +1381,32 @@ TEST_F(DBGridTest, AColumnDraggedByItsTitleStaysWhereItIsDropped) {
     FData.FieldByName(u"N").SetIndex(0);
     FGrid->Columns()->SetState(csDefault);
     Pump();
+  }
+}
+
+// A field's display width, which the host may set to anything, gives its default column a width
+// of that many characters as far as an Integer reaches: the widest display width gives the widest
+// column (the product used to overflow), which paints and takes the keys.
+TEST_F(DBGridTest, TheWidestDisplayWidthGivesTheWidestColumn) {
+  Fill(3);
+  const Integer narrow = [&] {
+    FData.FieldByName(u"Name").SetDisplayWidth(10);
+    Attach();
+    return FGrid->ColWidths(2);
+  }();
+  ASSERT_GT(narrow, 10);
+  const std::int64_t digit = (narrow - 4) / 10;  // ten digits and the margin
+  for (const Integer chars : {100000000, std::numeric_limits<Integer>::max() / 2, std::numeric_limits<Integer>::max()}) {
+    SCOPED_TRACE(chars);
+    FGrid->SetDataSource(nullptr);
+    FData.FieldByName(u"Name").SetDisplayWidth(chars);
+    Attach();
+    EXPECT_EQ(FGrid->ColWidths(2), std::min<std::int64_t>(chars * digit + 4, std::numeric_limits<Integer>::max()));
+    FGrid->Repaint();
+    Key(vcl::VK_END);
+    EXPECT_EQ(FGrid->SelectedIndex(), 1);
+    Key(vcl::VK_HOME);
+    EXPECT_EQ(FGrid->SelectedIndex(), 0);
   }
 }
 
