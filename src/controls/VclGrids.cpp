@@ -319,10 +319,14 @@ void TQVclCustomGrid::SetRow(Integer AValue) {
 }
 
 void TQVclCustomGrid::SetLeftCol(Integer AValue) {
+  // A column before the first scrolled one or past the last shows that end: the first cell shown
+  // is always one of the grid's.
+  AValue = std::clamp(AValue, FFixedCols, std::max(FFixedCols, FColCount - 1));
   if (AValue != FTopLeft.X) SetTopLeftCell(AValue, FTopLeft.Y);
 }
 
 void TQVclCustomGrid::SetTopRow(Integer AValue) {
+  AValue = std::clamp(AValue, FFixedRows, std::max(FFixedRows, FRowCount - 1));  // as LeftCol
   if (AValue != FTopLeft.Y) SetTopLeftCell(FTopLeft.X, AValue);
 }
 

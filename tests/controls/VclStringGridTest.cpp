@@ -292,6 +292,44 @@ TEST_F(StringGridTest, AColumnDraggedInAHugeGridWithAFarCellShiftsTheCellsAtOnce
   EXPECT_EQ(FGrid->Cells(kFar, 1), u"far");
 }
 
+// TopRow and LeftCol take any Integer: a value before the first scrolled row (column) or past the
+// last one brings that end into view, and the grid paints its cells and goes on answering keys.
+TEST_F(StringGridTest, TopRowAndLeftColOutsideTheGridShowItsEnds) {
+  FGrid->SetColCount(40);
+  FGrid->SetRowCount(40);
+  for (Integer i = 0; i < 40; ++i) FGrid->SetCells(i, i, u"x");
+  FGrid->SetFocus();
+  constexpr Integer kLowest = std::numeric_limits<Integer>::min(), kLargest = std::numeric_limits<Integer>::max();
+  struct TCase {
+    Integer Value;
+    bool Start;  // else the end
+  };
+  for (const TCase& c : {TCase{kLowest, true}, TCase{-2, true}, TCase{0, true}, TCase{45, false}, TCase{kLargest, false}}) {
+    SCOPED_TRACE(c.Value);
+    FGrid->SetTopRow(5);
+    FGrid->SetLeftCol(5);
+    FGrid->SetTopRow(c.Value);
+    FGrid->SetLeftCol(c.Value);
+    if (c.Start) {
+      EXPECT_EQ(FGrid->TopRow(), 1);
+      EXPECT_EQ(FGrid->LeftCol(), 1);
+    } else {
+      EXPECT_GT(FGrid->TopRow(), 5);
+      EXPECT_LE(FGrid->TopRow(), 39);
+      EXPECT_GE(FGrid->TopRow() + FGrid->VisibleRowCount(), 40) << "the last row shows";
+      EXPECT_GT(FGrid->LeftCol(), 5);
+      EXPECT_LE(FGrid->LeftCol(), 39);
+      EXPECT_GE(FGrid->LeftCol() + FGrid->VisibleColCount(), 40) << "the last column shows";
+    }
+    EXPECT_NO_THROW(FGrid->Repaint());
+    FWs.PressKey(vcl::VK_END, vcl::ssCtrl);
+    FWs.PressKey(vcl::VK_HOME, vcl::ssCtrl);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FGrid->TopRow(), 1);
+    EXPECT_EQ(FGrid->LeftCol(), 1);
+  }
+}
+
 TEST_F(StringGridTest, OpeningTheEditorAgainKeepsEveryCellsText) {
   // The editor's window exists after the first opening; filling it for the next cell must not
   // write its intermediate texts into that cell.
