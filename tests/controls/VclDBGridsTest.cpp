@@ -1410,6 +1410,19 @@ TEST_F(DBGridTest, TheWidestDisplayWidthGivesTheWidestColumn) {
   }
 }
 
+// SelectedIndex takes any Integer: an index that names no column leaves the current column as it
+// is, up to both ends of the Integer.
+TEST_F(DBGridTest, ASelectedIndexOfNoColumnLeavesTheCurrentOne) {
+  Fill(3);
+  Attach();
+  FGrid->SetSelectedIndex(1);
+  for (const Integer index : {std::numeric_limits<Integer>::min(), -1, 2, std::numeric_limits<Integer>::max()}) {
+    SCOPED_TRACE(index);
+    FGrid->SetSelectedIndex(index);
+    EXPECT_EQ(FGrid->SelectedIndex(), 1);
+  }
+}
+
 TEST_F(DBGridTest, AColumnsMenuComesUpOnARightClickAndIsForgottenWhenFreed) {
   Fill(3);
   Attach();
