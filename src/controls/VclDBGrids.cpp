@@ -1,6 +1,7 @@
 #include "controls/VclDBGrids.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/ComponentStreams.h"
@@ -1455,8 +1456,10 @@ void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
         FDataLink->UpdateData();
       }))
     return;
-  Integer raw = ADataCol + FIndicatorOffset;
-  if (raw < FixedCols() || raw >= ColCount()) return;
+  // Any Integer may come in (SelectedIndex): one that names no column leaves the current one.
+  const std::int64_t wide = std::int64_t{ADataCol} + FIndicatorOffset;
+  if (wide < FixedCols() || wide >= ColCount()) return;
+  Integer raw = static_cast<Integer>(wide);
   // An arrow passes a column the user cannot see, not one that merely takes no typing.
   if (ADirection != 0)
     while (raw >= FixedCols() && raw < ColCount() && ColWidths(raw) <= 0) raw += ADirection;

@@ -314,10 +314,14 @@ void TQVclCustomGrid::SetRow(Integer AValue) {
 }
 
 void TQVclCustomGrid::SetLeftCol(Integer AValue) {
+  // A column before the first scrolled one or past the last shows that end: the first cell shown
+  // is always one of the grid's.
+  AValue = std::clamp(AValue, FFixedCols, std::max(FFixedCols, FColCount - 1));
   if (AValue != FTopLeft.X) SetTopLeftCell(AValue, FTopLeft.Y);
 }
 
 void TQVclCustomGrid::SetTopRow(Integer AValue) {
+  AValue = std::clamp(AValue, FFixedRows, std::max(FFixedRows, FRowCount - 1));  // as LeftCol
   if (AValue != FTopLeft.Y) SetTopLeftCell(FTopLeft.X, AValue);
 }
 
@@ -655,7 +659,7 @@ void TQVclCustomGrid::ComputeDrawInfoForSize(TGridDrawInfo& D, Integer UseWidth,
     A.FixedBoundary = A.GridBegin;
     for (Integer i = 0; i < A.FixedCellCount; ++i) {
       const Integer e = ExtentOf(A, i);
-      if (e != -1) A.FixedBoundary = GridAdvance(A.FixedBoundary, e, A.EffectiveLineWidth);
+      if (e >= 0) A.FixedBoundary = GridAdvance(A.FixedBoundary, e, A.EffectiveLineWidth);  // below 0: hidden
     }
   };
   auto axisStep = [&](TGridAxisDrawInfo& A, Integer UseExtent) {
@@ -725,7 +729,7 @@ Integer TQVclCustomGrid::LinePos(const TGridAxisDrawInfo& A, Integer Line) const
   }
   for (Integer i = start; i < Line; ++i) {
     const Integer e = ExtentOf(A, i);
-    if (e != -1) result = GridAdvance(result, e, A.EffectiveLineWidth);
+    if (e >= 0) result = GridAdvance(result, e, A.EffectiveLineWidth);  // below 0: hidden, no room
     if (result > A.GridExtent) return A.GridBegin;
   }
   return result;
@@ -1681,7 +1685,7 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
     Integer x = StartX;
     for (Integer col = StartCol; x < StopX && col < FColCount; ++col) {
       const Integer w = ColWidths(col);
-      if (w == -1) continue;
+      if (w < 0) continue;  // hidden: no room, as in the draw information
       const TRect where{x, y, GridAdvance(x, w), GridAdvance(y, h)};
       x = GridAdvance(x, w, D.Horz.EffectiveLineWidth);
       if (w <= 0 || IntersectRect(where, clip).IsEmpty()) continue;

@@ -75,7 +75,10 @@ TQVclInplaceEditList::TQVclInplaceEditList(TComponent* AOwner) : TQVclInplaceEdi
 TQVclInplaceEditList::~TQVclInplaceEditList() = default;
 
 void TQVclInplaceEditList::SetButtonWidth(Integer AValue) {
-  FButtonWidth = AValue;
+  // Below zero there is no button; past any screen's width the button covers the editor, and the
+  // sums of the layout stay within the Integer.
+  constexpr Integer kWidest = 1 << 24;
+  FButtonWidth = std::clamp<Integer>(AValue, 0, kWidest);
   Invalidate();
 }
 

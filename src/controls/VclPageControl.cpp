@@ -1,6 +1,7 @@
 #include "controls/VclPageControl.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/ComponentWatch.h"
 #include "base/Format.h"
@@ -484,7 +485,9 @@ THitTests TQVclCustomTabControl::GetHitTestInfoAt(Integer X, Integer Y) {
 
 void TQVclCustomTabControl::ScrollTabs(Integer Delta) {
   if (FMultiLine || FTabItems.empty()) return;
-  FFirstVisibleTab = std::clamp<Integer>(FFirstVisibleTab + Delta, 0, LastFirstVisibleTab());
+  // Summed in 64 bits: any count of tabs, up to either end of the Integer, stops at the row's ends.
+  FFirstVisibleTab = static_cast<Integer>(
+      std::clamp<std::int64_t>(std::int64_t{FFirstVisibleTab} + Delta, 0, LastFirstVisibleTab()));
   Invalidate();
 }
 
@@ -636,13 +639,20 @@ void TQVclCustomTabControl::KeyDown(Word& Key, TShiftState Shift) {
   if (!Survives(this, [&] { TCustomControl::KeyDown(Key, Shift); })) return;  // OnKeyDown may close the form
   const Integer n = static_cast<Integer>(FTabItems.size());
   if (n == 0) return;
-  Integer next = FTabIndex;
-  if (Key == VK_LEFT || Key == VK_UP) next = std::max(0, FTabIndex - 1);
-  else if (Key == VK_RIGHT || Key == VK_DOWN) next = std::min(n - 1, FTabIndex + 1);
-  else if (Key == VK_HOME) next = 0;
-  else if (Key == VK_END) next = n - 1;
+  // The first tab that can be chosen from AFrom on in the direction AStep: a tab that cannot (a
+  // disabled page's) is passed over, not a wall; the current one when there is none.
+  const auto selectable = [&](Integer AFrom, Integer AStep) {
+    for (Integer i = AFrom; i >= 0 && i < n; i += AStep)
+      if (IsTabSelectable(i)) return i;
+    return FTabIndex;
+  };
+  Integer next;
+  if (Key == VK_LEFT || Key == VK_UP) next = FTabIndex < 0 ? selectable(0, 1) : selectable(FTabIndex - 1, -1);
+  else if (Key == VK_RIGHT || Key == VK_DOWN) next = selectable(FTabIndex + 1, 1);
+  else if (Key == VK_HOME) next = selectable(0, 1);
+  else if (Key == VK_END) next = selectable(n - 1, -1);
   else return;
-  if (next != FTabIndex && IsTabSelectable(next)) SelectTabByUser(next);
+  if (next != FTabIndex) SelectTabByUser(next);
   Key = 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "base/ComponentStreams.h"
 #include "base/Format.h"
@@ -58,6 +60,27 @@ Integer TSparsePointerArray::ForAll(const std::function<Integer(Integer, void*)>
   return 0;
 }
 
+void TSparsePointerArray::ShiftFrom(Integer AFrom, Integer ADelta) {
+  // Only the stored items move: a list holding an item millions of places on (a cell far out in a
+  // huge grid) would otherwise step over every empty place in between.
+  std::vector<std::pair<Integer, void*>> moved;
+  for (size_t s = static_cast<Cardinal>(std::max<Integer>(AFrom, 0)) >> FSecShift; s < FDir.size(); ++s) {
+    if (!FDir[s]) continue;
+    for (Integer slot = 0; slot < FSectionSize; ++slot) {
+      void*& item = FDir[s][static_cast<size_t>(slot)];
+      const Integer index = static_cast<Integer>(s << FSecShift) + slot;
+      if (!item || index < AFrom) continue;
+      moved.emplace_back(index, item);
+      item = nullptr;
+    }
+  }
+  if (moved.empty()) return;
+  for (const auto& [index, item] : moved) *MakeSlot(index + ADelta) = item;
+  FCachedIndex = -1;
+  FHighBound = MaxInt;  // found again from what is stored now
+  ResetHighBound();
+}
+
 Integer TSparsePointerArray::SectionCount() const {
   return static_cast<Integer>(std::count_if(FDir.begin(), FDir.end(), [](const auto& AS) { return AS != nullptr; }));
 }
@@ -92,7 +115,7 @@ void TSparseList::Put(Integer AIndex, void* AItem) {
 
 void TSparseList::Insert(Integer AIndex, void* AItem) {
   if (AIndex < 0 || AIndex == MaxInt || FCount == MaxInt) ListIndexError(AIndex);
-  for (Integer i = FCount - 1; i >= AIndex; --i) FList->PutAt(i + 1, FList->GetAt(i));
+  FList->ShiftFrom(AIndex, 1);
   if (AIndex > FCount) FCount = AIndex;
   FList->PutAt(AIndex, AItem);
   ++FCount;
@@ -100,8 +123,8 @@ void TSparseList::Insert(Integer AIndex, void* AItem) {
 
 void TSparseList::Delete(Integer AIndex) {
   if (AIndex < 0 || AIndex >= FCount) return;
-  for (Integer i = AIndex; i < FCount; ++i) FList->PutAt(i, FList->GetAt(i + 1));
-  FList->PutAt(FCount, nullptr);
+  FList->PutAt(AIndex, nullptr);
+  FList->ShiftFrom(AIndex + 1, -1);
   --FCount;
 }
 

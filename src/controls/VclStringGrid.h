@@ -43,6 +43,9 @@ class TSparsePointerArray : public vcl::TObject {
   /// Sections made so far.
   Integer SectionCount() const;
   void ResetHighBound();
+  /// Moves every stored item at AFrom and beyond by ADelta (1 or -1) places; the place an item
+  /// leaves is emptied. Costs the stored items and the directory, not the distance they span.
+  void ShiftFrom(Integer AFrom, Integer ADelta);
 
  private:
   void** MakeSlot(Integer AIndex);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -1379,6 +1381,45 @@ TEST_F(DBGridTest, AColumnDraggedByItsTitleStaysWhereItIsDropped) {
     FData.FieldByName(u"N").SetIndex(0);
     FGrid->Columns()->SetState(csDefault);
     Pump();
+  }
+}
+
+// A field's display width, which the host may set to anything, gives its default column a width
+// of that many characters as far as an Integer reaches: the widest display width gives the widest
+// column (the product used to overflow), which paints and takes the keys.
+TEST_F(DBGridTest, TheWidestDisplayWidthGivesTheWidestColumn) {
+  Fill(3);
+  const Integer narrow = [&] {
+    FData.FieldByName(u"Name").SetDisplayWidth(10);
+    Attach();
+    return FGrid->ColWidths(2);
+  }();
+  ASSERT_GT(narrow, 10);
+  const std::int64_t digit = (narrow - 4) / 10;  // ten digits and the margin
+  for (const Integer chars : {100000000, std::numeric_limits<Integer>::max() / 2, std::numeric_limits<Integer>::max()}) {
+    SCOPED_TRACE(chars);
+    FGrid->SetDataSource(nullptr);
+    FData.FieldByName(u"Name").SetDisplayWidth(chars);
+    Attach();
+    EXPECT_EQ(FGrid->ColWidths(2), std::min<std::int64_t>(chars * digit + 4, std::numeric_limits<Integer>::max()));
+    FGrid->Repaint();
+    Key(vcl::VK_END);
+    EXPECT_EQ(FGrid->SelectedIndex(), 1);
+    Key(vcl::VK_HOME);
+    EXPECT_EQ(FGrid->SelectedIndex(), 0);
+  }
+}
+
+// SelectedIndex takes any Integer: an index that names no column leaves the current column as it
+// is, up to both ends of the Integer.
+TEST_F(DBGridTest, ASelectedIndexOfNoColumnLeavesTheCurrentOne) {
+  Fill(3);
+  Attach();
+  FGrid->SetSelectedIndex(1);
+  for (const Integer index : {std::numeric_limits<Integer>::min(), -1, 2, std::numeric_limits<Integer>::max()}) {
+    SCOPED_TRACE(index);
+    FGrid->SetSelectedIndex(index);
+    EXPECT_EQ(FGrid->SelectedIndex(), 1);
   }
 }
 

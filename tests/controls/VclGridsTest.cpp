@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "FormCloser.h"
 #include "base/ComponentStreams.h"
@@ -722,6 +725,38 @@ TEST_F(GridTest, AClickAfterAHiddenColumnOrRowLandsOnTheCellUnderIt) {
         EXPECT_EQ(FGrid->Row(), row) << at.X << "," << at.Y;
       }
     }
+  }
+}
+
+// A width or height below zero hides its column or row wherever it is, fixed or not, as -1 does:
+// the grid paints the same, its cells lie in the same places and a click lands on the cell painted
+// under it (a -30 used to pull the next cells back over the fixed ones, where a click chose the
+// hidden column).
+TEST_F(GridTest, AnyNegativeExtentHidesItsColumnOrRowAsMinusOneDoes) {
+  FGrid->SetOptions(FGrid->Options() & ~goRangeSelect);
+  FGrid->SetFixedCols(2);
+  FGrid->SetFixedRows(2);
+  const auto look = [&](Integer AExtent) {
+    FGrid->SetColWidths(1, AExtent);  // fixed
+    FGrid->SetColWidths(3, AExtent);
+    FGrid->SetRowHeights(1, AExtent);  // fixed
+    FGrid->SetRowHeights(3, AExtent);
+    FGrid->SetCol(2);
+    FGrid->SetRow(2);
+    Pump();
+    FGrid->Repaint();
+    return FWs.Surface(FOrm->Handle())->Pixels;
+  };
+  const std::vector<uint8_t> hidden = look(-1);
+  const vcl::TRect cell = FGrid->CellRect(4, 4);
+  for (const Integer extent : {-2, -30, std::numeric_limits<Integer>::min()}) {
+    SCOPED_TRACE(extent);
+    EXPECT_TRUE(look(extent) == hidden) << "painted as with hidden columns and rows";
+    EXPECT_EQ(FGrid->CellRect(4, 4), cell);
+    FWs.Wait(1000);  // no double click with the last one
+    FWs.Click(FGrid->Handle(), {cell.Left, cell.Top});
+    Pump();
+    EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{4, 4})) << "the click lands on the cell under it";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,6 +297,29 @@ TEST_F(EditListTest, CtrlEnterOnAnEllipsisCellFiresTheButtonAndKeepsTheEditorOpe
 // OnGetPickListitems may close the form for good (no values: the dialog ends): the Alt+Down, the
 // double click and the click on the button that asked for the items touch nothing of the freed
 // editor afterwards.
+// ButtonWidth takes any Integer: below zero there is no button, and a width past any screen's keeps
+// the button on the editor's right edge; the editor lays out, paints and opens its list.
+TEST_F(EditListTest, AButtonWidthAtEitherEndOfTheIntegerKeepsTheEditorWorking) {
+  for (const Integer width : {std::numeric_limits<Integer>::min(), -1, 0, std::numeric_limits<Integer>::max()}) {
+    SCOPED_TRACE(width);
+    TQVclInplaceEditList* e = Open(1);
+    ASSERT_NE(e, nullptr);
+    e->SetButtonWidth(width);
+    EXPECT_GE(e->ButtonWidth(), 0);
+    e->AdjustFormattingRect();
+    e->Repaint();
+    EXPECT_EQ(e->ButtonRect().Right, e->Width());
+    EXPECT_LE(e->ButtonRect().Left, e->Width());
+    Key(vcl::VK_DOWN, vcl::ssAlt);
+    EXPECT_TRUE(e->ListVisible());
+    Key(vcl::VK_ESCAPE);
+    EXPECT_FALSE(e->ListVisible());
+    FGrid->SetEditorMode(false);
+    FGrid->SetCol(0);
+    Pump();
+  }
+}
+
 TEST_F(EditListTest, APickListFillThatFreesTheFormLeavesTheFreedEditorUntouched) {
   struct TCase {
     const char* What;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -249,6 +250,39 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesAndWraps) {
   Pump();
   EXPECT_EQ(FPages->ActivePage(), FSheets[2]) << "backwards from the first wraps to the last";
   EXPECT_EQ(FLog.back(), "activate C");
+}
+
+// The arrow keys, Home and End pass over the tab of a disabled page (which a click cannot choose
+// either) to the next tab that can be chosen, instead of stopping in front of it for good.
+TEST_F(PageControlTest, ArrowKeysPassOverTheTabOfADisabledPage) {
+  struct TCase {
+    const char* What;
+    Integer Disabled;
+    Integer From;
+    vcl::Word Key;
+    Integer To;
+  };
+  const TCase cases[] = {
+      {"Right over B", 1, 0, vcl::VK_RIGHT, 2},
+      {"Down over B", 1, 0, vcl::VK_DOWN, 2},
+      {"Left over B", 1, 2, vcl::VK_LEFT, 0},
+      {"Up over B", 1, 2, vcl::VK_UP, 0},
+      {"Home to B past a disabled A", 0, 2, vcl::VK_HOME, 1},
+      {"End to B past a disabled C", 2, 0, vcl::VK_END, 1},
+      {"Right with nothing to choose beyond stays", 2, 1, vcl::VK_RIGHT, 1},
+      {"Left with nothing to choose before stays", 0, 1, vcl::VK_LEFT, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (TFrameSheet* s : FSheets) s->SetEnabled(true);
+    FPages->SetActivePage(FSheets[static_cast<size_t>(c.From)]);
+    FSheets[static_cast<size_t>(c.Disabled)]->SetEnabled(false);
+    FPages->SetFocus();
+    Pump();
+    FWs.PressKey(c.Key);
+    Pump();
+    EXPECT_EQ(FPages->ActivePage(), FSheets[static_cast<size_t>(c.To)]);
+  }
 }
 
 // A handler of OnChanging or OnChange may close the form for good, freeing the page control with
@@ -820,6 +854,37 @@ TEST_F(TabRowTest, ACustomStyleAtWindowCreationPadsTheTabsThirtyBesideAndSevenAb
     FWs.Click(tabs->Handle(), {right - 1, midY});
     Pump();
     EXPECT_EQ(tabs->TabIndex(), 0);
+  }
+}
+
+// ScrollTabs takes any count of tabs: one beyond the row's end (up to the largest Integer) stops at
+// its last place, one before its start (down to the lowest) at the first.
+TEST_F(TabRowTest, ScrollingTabsByAnyCountStopsAtTheEndsOfTheRow) {
+  for (int i = 0; i < 31; ++i) FTabs->Tabs()->Add(vcl::Utf8ToString("tab " + std::to_string(i)));
+  Pump();
+  FTabs->ScrollTabs(1000);
+  const Integer last = FTabs->FirstVisibleTab();
+  ASSERT_GT(last, 1);
+  struct TCase {
+    const char* What;
+    Integer From;
+    Integer Delta;
+    Integer To;
+  };
+  const TCase cases[] = {
+      {"the largest from the second place", 1, std::numeric_limits<Integer>::max(), last},
+      {"the largest from the last place", last, std::numeric_limits<Integer>::max(), last},
+      {"the lowest from the last place", last, std::numeric_limits<Integer>::min(), 0},
+      {"the lowest from the start", 0, std::numeric_limits<Integer>::min(), 0},
+      {"one on", 0, 1, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FTabs->ScrollTabs(-last);
+    FTabs->ScrollTabs(c.From);
+    ASSERT_EQ(FTabs->FirstVisibleTab(), c.From);
+    FTabs->ScrollTabs(c.Delta);
+    EXPECT_EQ(FTabs->FirstVisibleTab(), c.To);
   }
 }
 

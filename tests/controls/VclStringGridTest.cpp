@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -262,6 +263,71 @@ TEST_F(StringGridTest, MovingColumnsShiftsTheCells) {
   FGrid->RelocateGridColumn(1, 3);  // as a drag of its title does
   EXPECT_EQ(FGrid->Cells(3, 1), u"one");
   EXPECT_EQ(FGrid->Cells(2, 1), u"three");
+}
+
+// A column dragged by its title in a huge grid, with a cell far out along the row: the cells shift
+// at once, in the time their few stored items take, and the far cell keeps its place (the drag
+// used to step over every empty place up to it, twice).
+TEST_F(StringGridTest, AColumnDraggedInAHugeGridWithAFarCellShiftsTheCellsAtOnce) {
+  constexpr Integer kFar = Integer{1} << 27;
+  FGrid->SetOptions(FGrid->Options() | goColMoving);
+  FGrid->SetColCount(std::numeric_limits<Integer>::max());
+  FGrid->SetCells(1, 1, u"moved");
+  FGrid->SetCells(3, 1, u"third");
+  FGrid->SetCells(kFar, 1, u"far");
+  vcl::Application()->ProcessMessages();
+  // Pressed on the title of column 1, released over the second half of column 2.
+  const vcl::TRect from = FGrid->CellRect(1, 0), to = FGrid->CellRect(2, 0);
+  const vcl::TPoint drop{to.Left + to.Width() * 3 / 4, 5};
+  const auto start = std::chrono::steady_clock::now();
+  FWs.MouseDown(FGrid->Handle(), {(from.Left + from.Right) / 2, 5});
+  FWs.MouseMove(FGrid->Handle(), drop, vcl::ssLeft);
+  FWs.MouseUp(FGrid->Handle(), drop);
+  vcl::Application()->ProcessMessages();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 3) << "the drag ends at once";
+  EXPECT_EQ(FGrid->Cells(1, 1), u"");
+  EXPECT_EQ(FGrid->Cells(2, 1), u"moved");
+  EXPECT_EQ(FGrid->Cells(3, 1), u"third");
+  EXPECT_EQ(FGrid->Cells(kFar, 1), u"far");
+}
+
+// TopRow and LeftCol take any Integer: a value before the first scrolled row (column) or past the
+// last one brings that end into view, and the grid paints its cells and goes on answering keys.
+TEST_F(StringGridTest, TopRowAndLeftColOutsideTheGridShowItsEnds) {
+  FGrid->SetColCount(40);
+  FGrid->SetRowCount(40);
+  for (Integer i = 0; i < 40; ++i) FGrid->SetCells(i, i, u"x");
+  FGrid->SetFocus();
+  constexpr Integer kLowest = std::numeric_limits<Integer>::min(), kLargest = std::numeric_limits<Integer>::max();
+  struct TCase {
+    Integer Value;
+    bool Start;  // else the end
+  };
+  for (const TCase& c : {TCase{kLowest, true}, TCase{-2, true}, TCase{0, true}, TCase{45, false}, TCase{kLargest, false}}) {
+    SCOPED_TRACE(c.Value);
+    FGrid->SetTopRow(5);
+    FGrid->SetLeftCol(5);
+    FGrid->SetTopRow(c.Value);
+    FGrid->SetLeftCol(c.Value);
+    if (c.Start) {
+      EXPECT_EQ(FGrid->TopRow(), 1);
+      EXPECT_EQ(FGrid->LeftCol(), 1);
+    } else {
+      EXPECT_GT(FGrid->TopRow(), 5);
+      EXPECT_LE(FGrid->TopRow(), 39);
+      EXPECT_GE(FGrid->TopRow() + FGrid->VisibleRowCount(), 40) << "the last row shows";
+      EXPECT_GT(FGrid->LeftCol(), 5);
+      EXPECT_LE(FGrid->LeftCol(), 39);
+      EXPECT_GE(FGrid->LeftCol() + FGrid->VisibleColCount(), 40) << "the last column shows";
+    }
+    EXPECT_NO_THROW(FGrid->Repaint());
+    FWs.PressKey(vcl::VK_END, vcl::ssCtrl);
+    FWs.PressKey(vcl::VK_HOME, vcl::ssCtrl);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FGrid->TopRow(), 1);
+    EXPECT_EQ(FGrid->LeftCol(), 1);
+  }
 }
 
 TEST_F(StringGridTest, OpeningTheEditorAgainKeepsEveryCellsText) {
