@@ -555,6 +555,8 @@ TEST_F(MultiGridTest, AColumnWidthTextWithOneBadWidthRestoresNoColumn) {
       {"a width that is no number", u"wide", "EConvertError"},
       {"a width above the widest column", u"100000001", "EInvalidOperation"},
       {"a width at the integer limit", u"2147483647", "EInvalidOperation"},
+      {"a negative width", u"-50", "EInvalidOperation"},
+      {"a width at the integer's lower limit", u"-2147483648", "EInvalidOperation"},
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -574,6 +576,11 @@ TEST_F(MultiGridTest, AColumnWidthTextWithOneBadWidthRestoresNoColumn) {
   FGrid->RestoreColumnWidths(b->Name() + u"=100000000;" + a->Name() + u"=33;");
   EXPECT_EQ(b->Width(), 100000000);
   EXPECT_EQ(a->Width(), 33);
+  // ... and so is the narrowest.
+  FGrid->RestoreColumnWidths(b->Name() + u"=0;");
+  EXPECT_EQ(b->Width(), 0);
+  EXPECT_THROW(c->SetWidth(-1), EInvalidOperation);
+  EXPECT_EQ(c->Width(), 50);
 }
 
 // On a screen of 144 pixels per inch the user interface is scaled: the default row height follows
@@ -7058,5 +7065,35 @@ TEST_F(MultiGridEditTest, AnInsertWhosePostClosesTheDataStartsNoRecordInTheClose
   }
 }
 
-}  // namespace multigrid_test
+// The batch's result and then the count of the deleted records are shown after a mass delete: a
+// form closed for good while either is open ends the delete there, touching nothing of the freed
+// grid, and its after-delete event is not told.
+TEST_F(MultiGridEditTest, AFormClosedWhileTheMassDeletesResultIsShownTouchesNothingFreed) {
+  struct TAfter : TObject {
+    int Count = 0;
+    void Deleted(TObject*) { ++Count; }
+  };
+  for (const size_t shownBefore : {1u, 2u}) {
+    SCOPED_TRACE(shownBefore == 1 ? "the result" : "the count");
+    ShowNumbersAndNamesAgain(4);
+    MarkRecords({2, 3});
+    TAfter after;
+    FGrid->OnAfterDelete = {&after, &TAfter::Deleted};
+    mvtest::TFormCloser closer(&FOrm);
+    gridtest::TFormClosingUI ui;
+    const core::TQvScopedUIBackend installed(&ui);
+    ui.Closer = &closer;
+    ui.Skip = shownBefore;  // the question comes first
+    ui.AnswerNext(core::mrYes);
+    Key(VK_DELETE, ssAlt);
+    FWs.KeyUp(VK_MENU);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(ui.MessageBoxes().size(), shownBefore + 1);
+    EXPECT_EQ(FData.RecordCount(), 2) << "the marked records are deleted";
+    EXPECT_EQ(after.Count, 0);
+  }
+}
 
+}  // namespace multigrid_test
