@@ -7096,4 +7096,66 @@ TEST_F(MultiGridEditTest, AFormClosedWhileTheMassDeletesResultIsShownTouchesNoth
   }
 }
 
+/// A handler that frees the rows its pointer holds, once (a dialog done with its own query), and
+/// counts the calls.
+struct TRowsFreer : TObject {
+  TDataSet** Rows = nullptr;
+  int Count = 0;
+  void Run(TDataSet*) {
+    ++Count;
+    if (*Rows) std::exchange(*Rows, nullptr)->Free();
+  }
+  void SetText(TField*, const String&) { Run(nullptr); }
+  void CellChange(TQvMultiGridCustomColumn*, TQvMultiGridCustomColumn*) { Run(nullptr); }
+};
+
+// Text typed into the last cell of a record, and a step to the next record (Tab, or Down): the
+// handlers of the post and of the scroll may free the rows the grid shows. The step ends there, and
+// the grid goes on over other rows given to it.
+TEST_F(MultiGridEditTest, RowsFreedByAHandlerWhileTheCursorStepsToTheNextRecordAreNotTouched) {
+  struct TCase {
+    const char* What;
+    Word Key;
+    std::function<void(TDataSet&, TRowsFreer&)> Arm;
+  };
+  const TCase cases[] = {
+      {"Tab, after the post", VK_TAB, [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.AfterPost = {&AFreer, &TRowsFreer::Run}; }},
+      {"Tab, before the post", VK_TAB, [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.BeforePost = {&AFreer, &TRowsFreer::Run}; }},
+      {"Tab, after the scroll", VK_TAB, [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.AfterScroll = {&AFreer, &TRowsFreer::Run}; }},
+      {"Tab, the field's text", VK_TAB,
+       [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.FieldByName(u"Name").OnSetText = {&AFreer, &TRowsFreer::SetText}; }},
+      {"Down, after the post", VK_DOWN, [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.AfterPost = {&AFreer, &TRowsFreer::Run}; }},
+      {"Down, after the scroll", VK_DOWN, [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.AfterScroll = {&AFreer, &TRowsFreer::Run}; }},
+  };
+  Fill(3);
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.What);
+    if (!FOrm) MakeForm();
+    auto* own = new cmpl::TRxMemoryData(nullptr);
+    own->FieldDefs().Add(u"N", ftInteger);
+    own->FieldDefs().Add(u"Name", ftString, 20);
+    own->Open();
+    for (Integer i = 1; i <= 3; ++i) own->AppendRecord({Variant(i), Variant(String(u"row"))});
+    own->First();
+    TDataSource source;
+    source.SetDataSet(own);
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    EditThrough(source);
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    Type(u"xyz");
+    TDataSet* rows = own;
+    TRowsFreer freer;
+    freer.Rows = &rows;
+    k.Arm(*own, freer);
+    Key(k.Key);
+    EXPECT_EQ(freer.Count, 1);
+    EXPECT_EQ(rows, nullptr) << "the rows are gone";
+    FGrid->Repaint();
+    GoesOnOverTheFixturesRecords();
+    FreeForm();
+  }
+}
+
 }  // namespace multigrid_test
