@@ -7106,7 +7106,6 @@ struct TRowsFreer : TObject {
     if (*Rows) std::exchange(*Rows, nullptr)->Free();
   }
   void SetText(TField*, const String&) { Run(nullptr); }
-  void CellChange(TQvMultiGridCustomColumn*, TQvMultiGridCustomColumn*) { Run(nullptr); }
 };
 
 // Text typed into the last cell of a record, and a step to the next record (Tab, or Down): the
