@@ -941,21 +941,25 @@ bool TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
   RefreshRow(FRowIndex);
   Integer r = FRowIndex;
   const Integer buffer = FGridLink->BufferCount();
+  // The move posts a record still being edited: its handlers (and those of the scroll) may free the
+  // rows as well.
+  const auto gone = [&] { return !self || !rows; };
   if (AScrollOnly) {
     const Integer first = ADistance < 1 ? ADistance - r : ADistance + buffer - r - 1;
     const Integer achieved = ds->MoveBy(first);
-    if (!self) return false;
+    if (gone()) return static_cast<bool>(self);
     ds->MoveBy(ADistance - achieved);
   } else {
     r += ADistance;
     const Integer achieved = ds->MoveBy(ADistance);
-    if (!self) return false;
+    if (gone()) return static_cast<bool>(self);
     if ((r < 0 || r >= buffer) && achieved == ADistance) {
       ds->MoveBy(0);
+      if (gone()) return static_cast<bool>(self);
       ds->MoveBy(0);
     }
   }
-  if (!self) return false;
+  if (gone()) return static_cast<bool>(self);
   if (ADistance == 1 && ds->Eof() && !AScrollOnly && (FOptions & goAllowAppend) && CanEditShow() && !FReadOnly) {
     dynsql::CFxDataset::Append(ds);
     if (!self || !SetEditMode(true)) return false;

@@ -141,7 +141,10 @@ void CheckAtMost(const TQvMultiGridCustomColumn* AColumn, Integer AValue, Intege
 }  // namespace
 
 void TQvMultiGridCustomColumn::CheckWidth(const TQvMultiGridCustomColumn* AColumn, Integer AValue) {
+  // A negative width (a hand-edited or damaged width text, say) would lay the later columns over the
+  // earlier ones and paint cells whose sides lie past every integer.
   CheckAtMost(AColumn, AValue, kMaxWidth);
+  if (AValue < 0) throw EInvalidOperation(Format(u"%s property out of range", {AColumn->ClassName()}));
 }
 
 void TQvMultiGridCustomColumn::SetWidth(Integer AValue) {

@@ -70,7 +70,7 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   static constexpr Integer kMaxWidth = 100000000;
   Integer Width() const noexcept { return FWidth; }
   /// Stores the width (also the saved width while hidden) and asks the grid to rebuild. A width
-  /// above kMaxWidth raises EInvalidOperation and leaves the column as it was.
+  /// below 0 or above kMaxWidth raises EInvalidOperation and leaves the column as it was.
   void SetWidth(Integer AValue);
   /// Raises what SetWidth raises for AValue as AColumn's width, changing nothing.
   static void CheckWidth(const TQvMultiGridCustomColumn* AColumn, Integer AValue);

@@ -155,9 +155,13 @@ void TQvMultiGrid::DeleteMarked() {
       if (FCancelDeleteSelected) break;
     }
   }
-  FDeleteAutoConfirmation->ShowResultDialog(GetParentForm(this), SMgDeleteResultCaption,
-                                            Format(SDeleteResult, {IntToStr(deleted)}));
+  // The form may be closed for good while the result or the message is open, with this grid: its
+  // batch is kept until the result returns, and nothing of the grid is touched afterwards.
+  const std::shared_ptr<qcl::TQvAutoConfirmationMaster> batch = FDeleteAutoConfirmation;
+  batch->ShowResultDialog(GetParentForm(this), SMgDeleteResultCaption, Format(SDeleteResult, {IntToStr(deleted)}));
+  if (!self) return;
   core::ShowDeletedRecordsMessage(deleted, GetParentForm(this));
+  if (!self) return;
   DoAfterDelete();
 }
 

@@ -17,11 +17,13 @@
 namespace gridtest {
 
 /// A scripted user interface during whose next message box the form is closed for good (a timer or
-/// another window closes it while the question is open).
+/// another window closes it while the question is open); Skip message boxes are let pass first.
 struct TFormClosingUI : core::TQvHeadlessUIBackend {
   mvtest::TFormCloser* Closer = nullptr;
+  size_t Skip = 0;
   vcl::Integer ShowMessageBox(const core::TQvMessageBoxRequest& ARequest) override {
-    if (Closer) std::exchange(Closer, nullptr)->Close();
+    if (Skip > 0) --Skip;
+    else if (Closer) std::exchange(Closer, nullptr)->Close();
     return core::TQvHeadlessUIBackend::ShowMessageBox(ARequest);
   }
 };

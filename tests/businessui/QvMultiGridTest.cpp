@@ -555,6 +555,8 @@ TEST_F(MultiGridTest, AColumnWidthTextWithOneBadWidthRestoresNoColumn) {
       {"a width that is no number", u"wide", "EConvertError"},
       {"a width above the widest column", u"100000001", "EInvalidOperation"},
       {"a width at the integer limit", u"2147483647", "EInvalidOperation"},
+      {"a negative width", u"-50", "EInvalidOperation"},
+      {"a width at the integer's lower limit", u"-2147483648", "EInvalidOperation"},
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -574,6 +576,11 @@ TEST_F(MultiGridTest, AColumnWidthTextWithOneBadWidthRestoresNoColumn) {
   FGrid->RestoreColumnWidths(b->Name() + u"=100000000;" + a->Name() + u"=33;");
   EXPECT_EQ(b->Width(), 100000000);
   EXPECT_EQ(a->Width(), 33);
+  // ... and so is the narrowest.
+  FGrid->RestoreColumnWidths(b->Name() + u"=0;");
+  EXPECT_EQ(b->Width(), 0);
+  EXPECT_THROW(c->SetWidth(-1), EInvalidOperation);
+  EXPECT_EQ(c->Width(), 50);
 }
 
 // On a screen of 144 pixels per inch the user interface is scaled: the default row height follows
@@ -7059,5 +7066,96 @@ TEST_F(MultiGridEditTest, AnInsertWhosePostClosesTheDataStartsNoRecordInTheClose
   }
 }
 
-}  // namespace multigrid_test
+// The batch's result and then the count of the deleted records are shown after a mass delete: a
+// form closed for good while either is open ends the delete there, touching nothing of the freed
+// grid, and its after-delete event is not told.
+TEST_F(MultiGridEditTest, AFormClosedWhileTheMassDeletesResultIsShownTouchesNothingFreed) {
+  struct TAfter : TObject {
+    int Count = 0;
+    void Deleted(TObject*) { ++Count; }
+  };
+  for (const size_t shownBefore : {1u, 2u}) {
+    SCOPED_TRACE(shownBefore == 1 ? "the result" : "the count");
+    ShowNumbersAndNamesAgain(4);
+    MarkRecords({2, 3});
+    TAfter after;
+    FGrid->OnAfterDelete = {&after, &TAfter::Deleted};
+    mvtest::TFormCloser closer(&FOrm);
+    gridtest::TFormClosingUI ui;
+    const core::TQvScopedUIBackend installed(&ui);
+    ui.Closer = &closer;
+    ui.Skip = shownBefore;  // the question comes first
+    ui.AnswerNext(core::mrYes);
+    Key(VK_DELETE, ssAlt);
+    FWs.KeyUp(VK_MENU);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(ui.MessageBoxes().size(), shownBefore + 1);
+    EXPECT_EQ(FData.RecordCount(), 2) << "the marked records are deleted";
+    EXPECT_EQ(after.Count, 0);
+  }
+}
 
+/// A handler that frees the rows its pointer holds, once (a dialog done with its own query), and
+/// counts the calls.
+struct TRowsFreer : TObject {
+  TDataSet** Rows = nullptr;
+  int Count = 0;
+  void Run(TDataSet*) {
+    ++Count;
+    if (*Rows) std::exchange(*Rows, nullptr)->Free();
+  }
+  void SetText(TField*, const String&) { Run(nullptr); }
+};
+
+// Text typed into the last cell of a record, and a step to the next record (Tab, or Down): the
+// handlers of the post and of the scroll may free the rows the grid shows. The step ends there, and
+// the grid goes on over other rows given to it.
+TEST_F(MultiGridEditTest, RowsFreedByAHandlerWhileTheCursorStepsToTheNextRecordAreNotTouched) {
+  struct TCase {
+    const char* What;
+    Word Key;
+    std::function<void(TDataSet&, TRowsFreer&)> Arm;
+  };
+  const TCase cases[] = {
+      {"Tab, after the post", VK_TAB, [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.AfterPost = {&AFreer, &TRowsFreer::Run}; }},
+      {"Tab, before the post", VK_TAB, [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.BeforePost = {&AFreer, &TRowsFreer::Run}; }},
+      {"Tab, after the scroll", VK_TAB, [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.AfterScroll = {&AFreer, &TRowsFreer::Run}; }},
+      {"Tab, the field's text", VK_TAB,
+       [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.FieldByName(u"Name").OnSetText = {&AFreer, &TRowsFreer::SetText}; }},
+      {"Down, after the post", VK_DOWN, [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.AfterPost = {&AFreer, &TRowsFreer::Run}; }},
+      {"Down, after the scroll", VK_DOWN, [](TDataSet& ARows, TRowsFreer& AFreer) { ARows.AfterScroll = {&AFreer, &TRowsFreer::Run}; }},
+  };
+  Fill(3);
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.What);
+    if (!FOrm) MakeForm();
+    auto* own = new cmpl::TRxMemoryData(nullptr);
+    own->FieldDefs().Add(u"N", ftInteger);
+    own->FieldDefs().Add(u"Name", ftString, 20);
+    own->Open();
+    for (Integer i = 1; i <= 3; ++i) own->AppendRecord({Variant(i), Variant(String(u"row"))});
+    own->First();
+    TDataSource source;
+    source.SetDataSet(own);
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    EditThrough(source);
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    Type(u"xyz");
+    TDataSet* rows = own;
+    TRowsFreer freer;
+    freer.Rows = &rows;
+    k.Arm(*own, freer);
+    Key(k.Key);
+    EXPECT_EQ(freer.Count, 1);
+    EXPECT_EQ(rows, nullptr) << "the rows are gone";
+    FGrid->Repaint();
+    GoesOnOverTheFixturesRecords();
+    FreeForm();
+  }
+}
+
+}  // namespace multigrid_test
