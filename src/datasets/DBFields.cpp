@@ -11,6 +11,7 @@
 #include "base/DateUtils.h"
 #include "base/FloatFormat.h"
 #include "base/FormatSettings.h"
+#include "base/Guid.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
@@ -175,7 +176,8 @@ Integer TField::DisplayWidth() const {
 
 bool TField::CanModify() const {
   return !FReadOnly && FDataSet && FDataSet->Active() && FDataSet->CanModify() &&
-         (FFieldKind == fkData || FFieldKind == fkInternalCalc);
+         (FFieldKind == fkData || FFieldKind == fkInternalCalc) &&
+         (FDataType != ftAutoInc || FDataSet->State() == dsSetKey);
 }
 
 bool TField::GetData(void* Buffer) const {
@@ -435,6 +437,15 @@ TGuidField::TGuidField(TComponent* AOwner) : TStringField(AOwner) {
   SetSize(38);
 }
 
+void TGuidField::SetAsStringValue(const String& AValue) {
+  if (AValue.empty()) {
+    Clear();
+    return;
+  }
+  (void)StringToGUID(AValue);
+  TStringField::SetAsStringValue(AValue);
+}
+
 // ---- numbers
 
 void TNumericField::GetText(String& AText, bool ADisplayText) const {
@@ -684,6 +695,24 @@ String TDateTimeField::GetAsString() const {
 
 Variant TDateTimeField::GetAsVariant() const { return IsNull() ? Null() : Variant::FromDateTime(GetAsDateTime()); }
 
+namespace {
+/// Whether the date and time reader would take the digits of AText as two numbers: it reads a number
+/// only until its value reaches four digits and goes on with the next one, so "1.1.20205" would be
+/// 1 January 2020 at 5:00. A run of digits is one number; one the reader splits is a typo.
+bool SplitsADigitRun(StringView AText) {
+  size_t i = 0;
+  while (i < AText.size()) {
+    unsigned n = 0;
+    for (; i < AText.size() && AText[i] >= u'0' && AText[i] <= u'9'; ++i) {
+      if (n >= 1000) return true;
+      n = n * 10 + static_cast<unsigned>(AText[i] - u'0');
+    }
+    ++i;
+  }
+  return false;
+}
+}  // namespace
+
 void TDateTimeField::SetAsStringValue(const String& AValue) {
   const String s = Trim(AValue);
   if (s.empty()) {
@@ -697,7 +726,7 @@ void TDateTimeField::SetAsStringValue(const String& AValue) {
     case ftTime: ok = TryStrToTime(s, d); break;
     default: ok = TryStrToDateTime(s, d); break;
   }
-  if (!ok) throw EConvertError(u"'" + AValue + u"' is not a valid date and time");
+  if (!ok || SplitsADigitRun(s)) throw EConvertError(u"'" + AValue + u"' is not a valid date and time");
   SetAsDateTimeValue(d);
 }
 
@@ -745,8 +774,17 @@ String TBytesField::GetAsString() const {
 }
 
 void TBytesField::SetAsStringValue(const String& AValue) {
+  // The text form has a character for each byte; text that is no such form is refused whole.
+  const auto refuse = [&](const String& AReason) {
+    DatabaseError(u"'" + AValue + u"' is not a valid value for field '" + DisplayName() + u"'. " + AReason);
+  };
+  if (AValue.size() > static_cast<size_t>(Size()))
+    refuse(u"It holds " + IntToStr(Size()) + u" bytes");
   TBytes b;
-  for (char16_t c : AValue) b.push_back(static_cast<Byte>(c));
+  for (char16_t c : AValue) {
+    if (c > 0xFF) refuse(u"A character of it is no byte");
+    b.push_back(static_cast<Byte>(c));
+  }
   SetAsBytesValue(b);
 }
 

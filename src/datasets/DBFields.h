@@ -161,7 +161,8 @@ class TField : public TComponent {
   const String& EditMask() const noexcept { return FEditMask; }
   /// Sets EditMask.
   void SetEditMask(const String& AValue) { FEditMask = AValue; }
-  /// True when the field's value can be written now: not read-only, and the dataset can modify.
+  /// True when the field's value can be written now: not read-only, and the dataset can modify. The
+  /// dataset numbers an ftAutoInc field itself, so a user can give it a value only as a key to search.
   bool CanModify() const;
 
   // Lookup fields: KeyFields of this dataset are matched with LookupKeyFields of LookupDataSet, and
@@ -362,12 +363,17 @@ class TWideStringField : public TStringField {
   void SetAsStringValue(const String& AValue) override;
 };
 
-/// A ftGuid text field of 38 characters ("{...}"), all of them ASCII: one byte each.
+/// A ftGuid text field of 38 characters ("{...}"), all of them ASCII: one byte each. It holds a
+/// GUID in its registry form or nothing: empty text makes it null, and any other text that is no
+/// GUID raises EConvertError "'<text>' is not a valid GUID value", the value kept as it was.
 class TGuidField : public TStringField {
   VCL_CLASS(TGuidField, TStringField)
  public:
   explicit TGuidField(TComponent* AOwner = nullptr);
   Integer DataSize() const override { return Size() + 1; }
+
+ protected:
+  void SetAsStringValue(const String& AValue) override;
 };
 
 /// Any value as a Variant (ftVariant). Its native value is not a block of bytes but a live
@@ -567,7 +573,9 @@ class TBooleanField : public TField {
 };
 
 /// ftDateTime and ftTimeStamp; TDateField (ftDate) and TTimeField (ftTime) keep only their part.
-/// DisplayFormat (FormatDateTime patterns) gives the display text.
+/// DisplayFormat (FormatDateTime patterns) gives the display text. Text is read as StrToDateTime (or
+/// StrToDate, StrToTime) reads it, except that a run of digits is one number: "1.1.20205" is refused
+/// like any other text that is no date and time, not taken as 1.1.2020 5:00.
 class TDateTimeField : public TField {
   VCL_CLASS(TDateTimeField, TField)
  public:
@@ -601,7 +609,9 @@ class TTimeField : public TDateTimeField {
   explicit TTimeField(TComponent* AOwner = nullptr);
 };
 
-/// ftBytes (Size bytes, always all of them) and ftVarBytes (up to Size bytes).
+/// ftBytes (Size bytes, always all of them) and ftVarBytes (up to Size bytes). The text form has a
+/// character (U+0000 to U+00FF) for each byte; longer text, or text with another character, raises
+/// EDatabaseError "'<text>' is not a valid value for field '<display name>'. <why>" and keeps the value.
 class TBytesField : public TField {
   VCL_CLASS(TBytesField, TField)
  public:

@@ -2563,3 +2563,125 @@ TEST_F(EditTest, AnEditMadeBeforeItsImagesGoesWithTheirFormAfterAnotherEditLetTh
 
 }  // namespace
 
+
+// What the user types into a bound edit or memo and leaves by Tab is either the field's value after
+// it or refused with the error, the focus kept in the control and the record as it was: a typo is
+// never stored as another value, and nothing typed is lost on the way. A date and time whose year
+// runs on into more digits is no date with an hour; a GUID field holds a GUID or nothing; a bytes
+// field takes a character for each byte and no more than its size. The auto-incremented number is
+// the table's own: typing into it changes nothing.
+TEST_F(EditTest, WhatIsTypedIntoABoundControlIsStoredAsTypedOrRefusedWithTheRecordKept) {
+  struct TReports : vcl::TObject {
+    std::vector<String> texts;
+    void Report(vcl::TObject*, const vcl::Exception& AE) { texts.push_back(AE.Message()); }
+  } reports;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&reports, &TReports::Report);
+  const vcl::TScopeExit quiet([] { vcl::Application()->OnException = nullptr; });
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"Stamp", vcl::ftDateTime);
+  data.FieldDefs().Add(u"Day", vcl::ftDate);
+  data.FieldDefs().Add(u"Id", vcl::ftAutoInc);
+  data.FieldDefs().Add(u"Guid", vcl::ftGuid);
+  data.FieldDefs().Add(u"Raw", vcl::ftBytes, 4);
+  data.FieldDefs().Add(u"VarRaw", vcl::ftVarBytes, 4);
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  const String guid = u"{00000000-0000-0000-0000-000000000001}";
+  // A fresh table of one record; its Id is 1.
+  const auto fill = [&] {
+    data.Close();
+    data.Open();
+    data.Append();
+    data.FieldByName(u"Stamp").SetAsString(u"1.1.2020");
+    data.FieldByName(u"Day").SetAsString(u"1.1.2020");
+    data.FieldByName(u"Guid").SetAsString(guid);
+    data.FieldByName(u"Raw").SetAsString(u"abcd");
+    data.FieldByName(u"VarRaw").SetAsString(u"ab");
+    data.Post();
+  };
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* memo = new qcl::TQvMemo(FForm);
+  memo->SetParent(FForm);
+  memo->SetBounds(8, 40, 200, 60);
+  MakeEdit<qcl::TQCLEdit>(120);  // where Tab goes
+  enum TWhere { wAll, wHome, wEnd };  // typing over the whole text, before it or after it
+  struct Case {
+    const char16_t* field;
+    bool inMemo;
+    TWhere where;
+    String typed;  // empty: the Delete key
+    String stored;  // the value after Tab; the record's own when refused
+    String error;   // empty: taken
+  };
+  const String bytesError = u"' is not a valid value for field '";
+  const Case cases[] = {
+      {u"Stamp", false, wAll, u"01.01.20205", u"01.01.2020", u"'01.01.20205' is not a valid date and time"},
+      {u"Stamp", false, wAll, u"1.1.10000", u"01.01.2020", u"'1.1.10000' is not a valid date and time"},
+      {u"Stamp", true, wEnd, u"5", u"01.01.2020", u"'01.01.20205' is not a valid date and time"},
+      {u"Stamp", false, wAll, u"1.1.2020 5x", u"01.01.2020", u"'1.1.2020 5x' is not a valid date and time"},
+      {u"Stamp", false, wAll, u"1.1.2020 5", u"01.01.2020 5:00:00", u""},
+      {u"Stamp", false, wAll, u"1.1.0001", u"01.01.0001", u""},
+      {u"Stamp", false, wAll, u"01.01.00001", u"01.01.0001", u""},
+      {u"Stamp", false, wAll, u"31.12.9999 23:59:59", u"31.12.9999 23:59:59", u""},
+      {u"Day", false, wAll, u"01.01.20205", u"01.01.2020", u"'01.01.20205' is not a valid date and time"},
+      {u"Id", false, wEnd, u"5", u"1", u""},
+      {u"Id", true, wHome, u"5", u"1", u""},
+      {u"Guid", true, wHome, u"5", guid, u"'5" + guid + u"' is not a valid GUID value"},
+      {u"Guid", true, wEnd, u"x", guid, u"'" + guid + u"x' is not a valid GUID value"},
+      {u"Guid", false, wAll, u"{0000}", guid, u"'{0000}' is not a valid GUID value"},
+      {u"Guid", false, wAll, u"{a0000000-0000-0000-0000-00000000000F}", u"{a0000000-0000-0000-0000-00000000000F}", u""},
+      {u"Guid", true, wAll, u"", u"", u""},
+      {u"Raw", false, wEnd, u"x", u"abcd", u"'abcdx" + bytesError + u"Raw'. It holds 4 bytes"},
+      {u"Raw", false, wAll, u"wxyz", u"wxyz", u""},
+      {u"VarRaw", true, wEnd, u"ř", u"ab", u"'abř" + bytesError + u"VarRaw'. A character of it is no byte"},
+      {u"VarRaw", false, wEnd, u"é", u"abé", u""},
+      {u"VarRaw", false, wEnd, u"xyz", u"ab", u"'abxyz" + bytesError + u"VarRaw'. It holds 4 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(String(c.inMemo ? u"memo, " : u"edit, ") + c.field + u", typed " + c.typed));
+    fill();
+    reports.texts.clear();
+    vcl::TWinControl* control = memo;
+    if (c.inMemo) {
+      memo->SetDataSource(&source);
+      memo->SetDataField(c.field);
+    } else {
+      edit->SetDataSource(&source);
+      edit->SetDataField(c.field);
+      control = edit;
+    }
+    ShowFocused(control);
+    const String before = control->Text();
+    const auto ctrl = static_cast<vcl::TShiftState>(c.inMemo ? vcl::ssCtrl : 0);
+    if (c.where == wAll) {
+      FWs.PressKey(vcl::VK_HOME, ctrl);
+      FWs.PressKey(vcl::VK_END, static_cast<vcl::TShiftState>(ctrl | vcl::ssShift));
+    } else {
+      FWs.PressKey(c.where == wHome ? vcl::VK_HOME : vcl::VK_END, ctrl);
+    }
+    if (c.typed.empty()) FWs.PressKey(vcl::VK_DELETE);
+    FWs.TypeText(c.typed);
+    FWs.PressKey(vcl::VK_TAB);
+    Run();
+    vcl::TField& field = data.FieldByName(c.field);
+    if (c.error.empty()) {
+      EXPECT_TRUE(reports.texts.empty()) << U8(reports.texts.front());
+      EXPECT_NE(FForm->ActiveControl(), control);
+      if (data.State() == vcl::dsEdit) data.Post();
+      EXPECT_EQ(U8(field.AsString()), U8(c.stored));
+      if (c.stored.empty()) EXPECT_TRUE(field.IsNull());
+      if (String(c.field) == u"Id") {
+        EXPECT_EQ(U8(control->Text()), U8(before)) << "the number takes no typing";
+        EXPECT_EQ(data.State(), vcl::dsBrowse);
+      }
+    } else {
+      EXPECT_EQ(reports.texts.size(), 1u);
+      if (!reports.texts.empty()) EXPECT_EQ(U8(reports.texts.front()), U8(c.error));
+      EXPECT_EQ(FForm->ActiveControl(), control) << "the focus stays for mending the text";
+      data.Cancel();
+      EXPECT_EQ(U8(field.AsString()), U8(c.stored));
+    }
+  }
+  FForm->Hide();
+  data.Close();
+}
