@@ -147,10 +147,14 @@ String TCustomMemo::Text() {
 }
 
 void TCustomMemo::SetText(StringView AValue) {
-  // The same text again changes nothing, as for any control: the caret, the selection, the view and
-  // the undo stay (a bound memo shows its field again as the first key typed starts editing).
+  // The same text again leaves the caret, the selection, the view and the undo as they are (a bound
+  // memo shows its field again as the first key typed starts editing); like any text set, it is the
+  // text unmodified by the user.
   std::vector<String> lines = MemoSplitLines(AValue);
-  if (lines == FLines) return;
+  if (lines == FLines) {
+    FModified = false;
+    return;
+  }
   FLines = std::move(lines);
   FAnchor = FCaret = {};
   FCaretX = -1;

@@ -87,6 +87,12 @@ TEST_F(MemoTest, TypingEnterBackspaceAndDeleteEditLines) {
   FWs.PressKey(vcl::VK_END, vcl::ssShift);
   Pump();
   EXPECT_EQ(m->SelLength(), 1);
+  // The text set anew, even as it stands, is text the user has not changed; the same text leaves the
+  // selection where it was.
+  EXPECT_TRUE(m->Modified());
+  m->SetText(u"ac");
+  EXPECT_FALSE(m->Modified());
+  EXPECT_EQ(m->SelLength(), 1);
 }
 
 // A character of two UTF-16 units is one step for Left, Right, Delete and Backspace, as in the edit.
