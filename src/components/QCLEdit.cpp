@@ -184,7 +184,9 @@ void TQCLCustEdit::LinkActiveChange(vcl::TObject*) {
 
 void TQCLCustEdit::LinkDataChange(vcl::TObject* Sender) {
   BeforeDataChange(Sender);
-  if (IsDataLinkActive()) ShowFieldValue();
+  // A link that let its field go (its source given no data set, or the edit no source) leaves no
+  // record's value standing as if it were current.
+  if (IsDataLinkActive() || !FDataLink->Field()) ShowFieldValue();
 }
 
 void TQCLCustEdit::LinkEditingChange(vcl::TObject*) {

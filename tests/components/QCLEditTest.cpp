@@ -289,7 +289,11 @@ TEST_F(EditTest, ABoundEditFollowsItsSourceToAnotherOpenTable) {
   EXPECT_EQ(FData.State(), vcl::dsBrowse);
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Nováková");
   if (other.State() != vcl::dsBrowse) other.Cancel();
+  // A source given no table at all: the edit shows no record's value, and takes the table again.
+  FSource.SetDataSet(nullptr);
+  EXPECT_EQ(edit->Text(), u"");
   FSource.SetDataSet(&FData);
+  EXPECT_EQ(edit->Text(), u"Nováková");
 }
 
 // A number shown in a display format (thousands grouped, decimals fixed) is typed in its edit

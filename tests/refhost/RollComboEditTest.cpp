@@ -568,29 +568,40 @@ TEST_F(RollComboEditTest, AnAnswerAfterTheRecordWasPostedOrLeftIsStoredInTheReco
 // The bound table closes: the edit shows nothing, and holds no identifier of a record the user no
 // longer sees, nor does its label show the record's text.
 TEST_F(RollComboEditTest, ABoundEditWhoseTableClosesHoldsNoIdentifierOfItsRecord) {
-  cmpl::TRxMemoryData data;
-  data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
-  data.Open();
-  data.AppendRecord({vcl::Variant(kKB)});
-  data.First();
-  vcl::TDataSource source;
-  auto* edit = MakeBoundEdit(data, source);
-  edit->SetConnectedControlField(u"Name");
-  edit->SetConnectedControl(FLabel);
-  edit->SetDataText(kCS);  // the label follows the record
-  data.Edit();
-  data.FieldByName(u"Bank").SetAsString(kKB);
-  data.Post();
-  ShowFocused(edit);
-  ASSERT_EQ(U8(edit->Text()), "0100");
-  ASSERT_EQ(U8(edit->DataText()), U8(kKB));
-  ASSERT_FALSE(FLabel->Caption().empty());
-  data.Close();
-  Run();
-  EXPECT_EQ(U8(edit->Text()), "");
-  EXPECT_TRUE(edit->IsEmpty()) << U8(edit->DataText());
-  EXPECT_EQ(U8(FLabel->Caption()), "");
-  delete edit;
+  struct TCase {
+    const char* Why;
+    std::function<void(cmpl::TRxMemoryData&, vcl::TDataSource&)> LetGo;
+  };
+  const TCase cases[] = {
+      {"the table closes", [](cmpl::TRxMemoryData& AData, vcl::TDataSource&) { AData.Close(); }},
+      {"the source is given no table", [](cmpl::TRxMemoryData&, vcl::TDataSource& ASource) { ASource.SetDataSet(nullptr); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
+    data.Open();
+    data.AppendRecord({vcl::Variant(kKB)});
+    data.First();
+    vcl::TDataSource source;
+    auto* edit = MakeBoundEdit(data, source);
+    edit->SetConnectedControlField(u"Name");
+    edit->SetConnectedControl(FLabel);
+    edit->SetDataText(kCS);  // the label follows the record
+    data.Edit();
+    data.FieldByName(u"Bank").SetAsString(kKB);
+    data.Post();
+    ShowFocused(edit);
+    ASSERT_EQ(U8(edit->Text()), "0100");
+    ASSERT_EQ(U8(edit->DataText()), U8(kKB));
+    ASSERT_FALSE(FLabel->Caption().empty());
+    c.LetGo(data, source);
+    Run();
+    EXPECT_EQ(U8(edit->Text()), "");
+    EXPECT_TRUE(edit->IsEmpty()) << U8(edit->DataText());
+    EXPECT_EQ(U8(FLabel->Caption()), "");
+    delete edit;
+  }
 }
 
 // An edit freed while a docked roll still holds its request (here the details window a read-only
