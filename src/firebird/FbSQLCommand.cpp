@@ -170,7 +170,8 @@ std::string TFbSQLCommand::EngineSQL(const String& ASQL, std::vector<String>& AN
       out.append(ASQL, i, j - i);
       i = j;
     } else if (c == u'-' && i + 1 < n && ASQL[i + 1] == u'-') {
-      size_t j = ASQL.find(u'\n', i);
+      // The engine ends a line comment at a carriage return as at a line feed.
+      size_t j = ASQL.find_first_of(u"\r\n", i);
       j = j == String::npos ? n : j;
       out.append(ASQL, i, j - i);
       i = j;

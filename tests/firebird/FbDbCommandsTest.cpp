@@ -551,6 +551,24 @@ TEST_P(FbDbCommands, AnActionWhoseCommitIsRefusedReportsItAndKeepsNothing) {
   EXPECT_EQ(NameOf(FContext, u"0000000001"), u"B");
 }
 
+// A stored statement whose lines end in carriage returns alone, with a comment on one of them: the
+// comment ends with its line, and the parameters on the lines after it are bound.
+TEST_P(FbDbCommands, AnActionWhoseCommentEndsAtACarriageReturnBindsTheParametersAfterIt) {
+  Insert(Id(1), 1, u"A");
+  Insert(Id(2), 1, u"B");
+  FClass.Descriptor().SetCmdObjectAction(7, u"UPDATE T -- renames one object\rSET NAME = :NAME -- the new name\rWHERE ID = :OBJID");
+  const IPtr<IContext> context = ContextOn(FConnection);
+  TActionItem item = TActionItem::Create(kClass, 7, true);
+  item.ObjId = TMaybe<String>::Create(false, Id(2));
+  auto* params = new TQvInputRowBuffer();
+  params->NewStrData(u"NAME", u"Nové");
+  item.Params = qrl::TRc<TQvInputRowBuffer>::New(params);
+  item.CheckOneRowAffected = true;
+  EXPECT_EQ(TExecuteActionCmd::New(item)->Run(context).As<IExecuteActionMsg>()->Result().RowsAffected, 1);
+  EXPECT_EQ(NameOf(context, Id(1)), u"A");
+  EXPECT_EQ(NameOf(context, Id(2)), u"Nové");
+}
+
 // The client's road: the command travels to the service in its wire form and the result comes back
 // in its own, with the batch rows' texts (held outside the rows) and the rows read.
 TEST_P(FbDbCommands, ActionsThatTravelOverTheWireRunAsTheyWereBuilt) {

@@ -57,6 +57,9 @@ TEST(FbSQLCommandText, NamedParametersBecomeMarksOutsideQuotesAndComments) {
       {u"SELECT ':X', \":Y\" FROM T WHERE A=:A", "SELECT ':X', \":Y\" FROM T WHERE A=?", {u"A"}},
       {u"SELECT 'it''s :no' FROM T -- :C\nWHERE B=:B_1$", "SELECT 'it''s :no' FROM T -- :C\nWHERE B=?", {u"B_1$"}},
       {u"SELECT 1 /* :D */ FROM T WHERE E=:e", "SELECT 1 /* :D */ FROM T WHERE E=?", {u"e"}},
+      // The engine ends a line comment at a carriage return as at a line feed.
+      {u"SELECT 1 FROM T -- :C\rWHERE B=:B -- :D\r\nAND E=:E", "SELECT 1 FROM T -- :C\rWHERE B=? -- :D\r\nAND E=?",
+       {u"B", u"E"}},
       {u"SELECT 'unclosed :F", "SELECT 'unclosed :F", {}},
       {u"SELECT Q'{it's :X}', q'(a)':Y FROM T WHERE A=:A", "SELECT Q'{it's :X}', q'(a)'? FROM T WHERE A=?", {u"Y", u"A"}},
       {u"SELECT Q'!don't :X!' FROM T WHERE Q=:Q", "SELECT Q'!don't :X!' FROM T WHERE Q=?", {u"Q"}},
