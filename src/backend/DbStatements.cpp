@@ -131,7 +131,8 @@ bool StartsWithWord(const String& ASQL, const char16_t* AWord) {
   for (;;) {
     while (at < ASQL.size() && ASQL[at] <= u' ') ++at;
     if (ASQL.compare(at, 2, u"--") == 0) {
-      const size_t end = ASQL.find(u'\n', at);
+      // A line comment ends at a carriage return as at a line feed (as the engine reads it).
+      const size_t end = ASQL.find_first_of(u"\r\n", at);
       at = end == String::npos ? ASQL.size() : end + 1;
     } else if (ASQL.compare(at, 2, u"/*") == 0) {
       const size_t end = ASQL.find(u"*/", at + 2);

@@ -183,10 +183,12 @@ TEST_F(DbStatements, AnUpdateOrDeleteThatMatchesNoRowIsReportedAsChangedByAnothe
       {u"\r\n  UPDATE T SET A=1", true}, {u"EXECUTE PROCEDURE P", false}, {u"UPDAT", false},
       {u"/* the version guards the row */ UPDATE T SET A=1", true}, {u"-- note\r\nupdate T set A=1", true},
       {u"/* UPDATE T */ EXECUTE PROCEDURE P", false}, {u"/* unclosed UPDATE", false},
+      {u"-- a line ends at a carriage return\rUPDATE T SET A=1", true}, {u"-- UPDATE T\rEXECUTE PROCEDURE P", false},
   };
   const std::vector<TChangedCase> deletes = {
       {u"DELETE FROM T", true}, {u"delete from T", true}, {u" \tDELETE FROM T", true},
       {u"EXECUTE PROCEDURE D", false}, {u"", false}, {u"-- a\n-- b\n/**/DELETE FROM T", true},
+      {u"-- a\r-- b\rDELETE FROM T", true},
   };
   const auto check = [&](const TChangedCase& AC, bool AUpdate) {
     SCOPED_TRACE(vcl::StringToUtf8(AC.SQL));
