@@ -226,7 +226,7 @@ vcl::String TQvDynamicSQLDatasetDesc::MasterFields() const {
       return close == vcl::String::npos ? sql.size() : close + 2;
     }
     if (c == u'-' && AAt + 1 < sql.size() && sql[AAt + 1] == u'-') {
-      const size_t close = sql.find(u'\n', AAt + 2);
+      const size_t close = sql.find_first_of(u"\r\n", AAt + 2);  // the engine ends one at either
       return close == vcl::String::npos ? sql.size() : close + 1;
     }
     return vcl::String::npos;

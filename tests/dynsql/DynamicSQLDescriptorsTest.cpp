@@ -336,6 +336,9 @@ TEST(DatasetDesc, MasterFieldsAreTheDistinctParameterNames) {
       {u"WHERE \"Odd:Name\" = :V AND W = N'\u010Das:\u010C'", u"V"},
       {u"WHERE A = 'open :Y", u""},
       {u"WHERE A = :A'x:B' AND C = :C-- :D", u"A,C"},
+      // The engine ends a line comment at a carriage return too: texts stored with CR line ends.
+      {u"SELECT * FROM D -- note\rWHERE D.M = :M", u"M"},
+      {u"SELECT * FROM D -- :X\r\nWHERE D.M = :M", u"M"},
   };
   for (const auto& [sql, expected] : rows) {
     TQvDynamicSQLDatasetDesc d;
