@@ -51,6 +51,8 @@ inline constexpr const char16_t* SAddInNotRegistered = u"Doplněk %s není zareg
 inline constexpr const char16_t* SAddInAlreadyRegistered = u"Doplněk %s je již zaregistrovaný.";
 inline constexpr const char16_t* SAddInInParent = u"Doplněk %s obsahuje rodičovský kontext.";
 inline constexpr const char16_t* SAddInDependence = u"Inicializace vyžaduje doplněk %s.";
+/// A log put under a group that is the log itself or belongs to it.
+inline constexpr const char16_t* SLogSuperiorCycle = u"Log %s nelze zařadit pod log %s, který patří pod něj.";
 inline constexpr const char16_t* SAddInCycle =
     u"Inicializace doplňku %s vyžaduje jej samotný (kruhová závislost).";
 /// The message of a change refused during an enumeration.
