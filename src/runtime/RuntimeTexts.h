@@ -47,6 +47,7 @@ inline constexpr const char16_t* SLibraryProcCalled = u"Vyvolání %s bylo úsp�
 /// The application context's refusals: the add-in named.
 inline constexpr const char16_t* SContextDisposed =
     u"Operace není proveditelná, protože instance již uvolnila své zdroje!";
+inline constexpr const char16_t* SAddInIsContext = u"Doplněk %s je aplikační kontext.";
 inline constexpr const char16_t* SAddInNotRegistered = u"Doplněk %s není zaregistrovaný.";
 inline constexpr const char16_t* SAddInAlreadyRegistered = u"Doplněk %s je již zaregistrovaný.";
 inline constexpr const char16_t* SAddInInParent = u"Doplněk %s obsahuje rodičovský kontext.";
