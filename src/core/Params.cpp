@@ -173,14 +173,18 @@ String TQvParameter::Caption() const {
 }
 
 void TQvParameter::SetCaption(StringView AValue) {
+  // Made aside: AValue may be a view of this very name.
   const size_t p = FName.find(u'=');
+  String name;
+  name.reserve((p == String::npos ? FName.size() + 1 : p + 1) + AValue.size());
   if (p == String::npos) {
-    FName += u'=';
-    FName.append(AValue);
+    name = FName;
+    name += u'=';
   } else {
-    FName.resize(p + 1);
-    FName.append(AValue);
+    name.assign(FName, 0, p + 1);
   }
+  name.append(AValue);
+  FName = std::move(name);
 }
 
 String TQvParameter::ParamNameCap() const {

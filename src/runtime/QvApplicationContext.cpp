@@ -175,6 +175,10 @@ void TQvApplicationContext::RegisterExtension(const vcl::TGUID& AIID,
                                               const vcl::IPtr<vcl::IInterface>& AExtension) {
   if (FDisposed) throw EApplicationContext(SContextDisposed);
   if (!AExtension) throw vcl::EArgumentNilException(u"AExtension");
+  // A context answers what it does not implement from its add-ins: as an add-in it would send a
+  // query round without end.
+  if (vcl::IPtr<IQvApplicationContext> context; vcl::Supports(AExtension, context))
+    throw EApplicationContext(Msg(SAddInIsContext, AIID));
   vcl::IPtr<IQvApplicationContextInternals> parentInternals;
   {
     std::lock_guard guard(FLock);

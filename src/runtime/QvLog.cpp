@@ -20,6 +20,7 @@
 #include "runtime/QRLTimers.h"
 #include "runtime/QvEventMonitor.h"
 #include "runtime/QvLogs.h"
+#include "runtime/RuntimeTexts.h"
 #include "os/system/SysFile.h"
 
 namespace qrl {
@@ -376,6 +377,13 @@ void TQvCustomLog::SetLineFormat(const vcl::String& Value) {
   std::lock_guard<std::mutex> guard(FFormatLock);
   FLineFormat = Value;
   FLineFormatSet = true;
+}
+
+void TQvCustomLog::SetSupperiorLog(TQvCustomLog* ALog) {
+  // Active and Level ask the group up the chain: a chain back to this log would never end.
+  for (const TQvCustomLog* log = ALog; log; log = log->FSupperiorLog.load())
+    if (log == this) throw vcl::EArgumentException(vcl::Format(SLogSuperiorCycle, {FName, ALog->FName}));
+  FSupperiorLog.store(ALog);
 }
 
 bool TQvCustomLog::GetActive() const {

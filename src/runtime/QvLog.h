@@ -166,7 +166,9 @@ class TQvCustomLog : public TQvMonitorLog {
   /// The group log this log belongs to, or null; not owned. A group that is freed first leaves its
   /// members without one.
   TQvCustomLog* SupperiorLog() const { return FSupperiorLog.load(); }
-  void SetSupperiorLog(TQvCustomLog* ALog) { FSupperiorLog.store(ALog); }
+  /// Makes ALog (or none) the group of this log. A group that is this log, or that belongs to it
+  /// however far up, raises EArgumentException and the log keeps the group it had.
+  void SetSupperiorLog(TQvCustomLog* ALog);
 
   /// Enabled, and the superior log (when there is one) Active.
   bool GetActive() const override;

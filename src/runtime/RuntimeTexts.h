@@ -47,10 +47,13 @@ inline constexpr const char16_t* SLibraryProcCalled = u"Vyvolání %s bylo úsp�
 /// The application context's refusals: the add-in named.
 inline constexpr const char16_t* SContextDisposed =
     u"Operace není proveditelná, protože instance již uvolnila své zdroje!";
+inline constexpr const char16_t* SAddInIsContext = u"Doplněk %s je aplikační kontext.";
 inline constexpr const char16_t* SAddInNotRegistered = u"Doplněk %s není zaregistrovaný.";
 inline constexpr const char16_t* SAddInAlreadyRegistered = u"Doplněk %s je již zaregistrovaný.";
 inline constexpr const char16_t* SAddInInParent = u"Doplněk %s obsahuje rodičovský kontext.";
 inline constexpr const char16_t* SAddInDependence = u"Inicializace vyžaduje doplněk %s.";
+/// A log put under a group that is the log itself or belongs to it.
+inline constexpr const char16_t* SLogSuperiorCycle = u"Log %s nelze zařadit pod log %s, který patří pod něj.";
 inline constexpr const char16_t* SAddInCycle =
     u"Inicializace doplňku %s vyžaduje jej samotný (kruhová závislost).";
 /// The message of a change refused during an enumeration.

@@ -37,6 +37,23 @@ vcl::String ComponentText(const vcl::TObject* AComponent) {
 
 PARCInfo InfoOf(const vcl::TVarData& V) noexcept { return static_cast<PARCInfo>(V.VPointer2); }
 
+// The instances this thread's ARC is freeing, innermost first: each FreeInstance links a frame of
+// its own stack in for the time it tells the observers and runs the free procedure.
+struct TFreeingFrame {
+  const vcl::TObject* Instance;
+  TFreeingFrame* Outer;
+};
+thread_local TFreeingFrame* tFreeing = nullptr;
+
+// Whether AInstance is already going: ARC on this thread is freeing it, or it is a component whose
+// destruction has begun. A value made of it then must not free it again.
+bool AlreadyGoing(const vcl::TObject* AInstance) noexcept {
+  for (const TFreeingFrame* f = tFreeing; f; f = f->Outer)
+    if (f->Instance == AInstance) return true;
+  const auto* component = dynamic_cast<const vcl::TComponent*>(AInstance);
+  return component && component->Destroying();
+}
+
 bool ClientLogsCallstack() {
   vcl::IPtr<IQvApplicationContext> ctx = GetGlobalAppContext();
   if (!ctx) return false;
@@ -141,11 +158,14 @@ PARCInfo TARCInfo::New(vcl::TObject* AInstance, TARCFreeProc AFreeProc) {
   }
   if (ClientLogsCallstack())
     info->FCallstack = QRLSystem::GetCallstack(static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle()));
-  if (auto* component = dynamic_cast<vcl::TComponent*>(AInstance))
+  // Handed out again while it goes (by its destructor, or an observer told of its freeing): the one
+  // freeing it now is its owner, and a guard would watch a component that is past telling it.
+  const bool going = AInstance && AlreadyGoing(AInstance);
+  if (auto* component = dynamic_cast<vcl::TComponent*>(AInstance); component && !going)
     info->FARCGuard = new TARCGuardComponent(component, info.get());
   if (AInstance) {
     info->FClassName = AInstance->ClassName();
-    if (dynamic_cast<vcl::TCollectionItem*>(AInstance)) info->FExpropriated = true;
+    if (dynamic_cast<vcl::TCollectionItem*>(AInstance) || going) info->FExpropriated = true;
   }
   return info.release();
 }
@@ -206,6 +226,12 @@ void TARCInfo::FreeInstance() noexcept {
     return;
   }
   vcl::TObject* instance = Instance();
+  TFreeingFrame frame{instance, tFreeing};
+  tFreeing = &frame;
+  struct Unlink {
+    TFreeingFrame& Frame;
+    ~Unlink() { tFreeing = Frame.Outer; }
+  } unlink{frame};
   NotifyFree(instance);
   if (FARCGuard) FARCGuard->FARCInfo = nullptr;  // it must ignore the coming destruction
   try {

@@ -98,6 +98,43 @@ TEST(Params, CaptionAndParamNameCap) {
   EXPECT_EQ(s.Caption(), u"b=c");
 }
 
+// The caption or name part handed in may be the parameter's own name (a view of it): the new name
+// is made from the text as it was.
+TEST(Params, CaptionAndNamePartTakenFromTheNameItself) {
+  struct Case {
+    const char16_t* Name;
+    bool SetsCaption;  // else SetParamNameCap
+    const char16_t* Expected;
+  };
+  const String longName(40, u'n');
+  const String longWithCaption = longName + u"=Popis";
+  const Case cases[] = {
+      {u"Plain", true, u"Plain=Plain"},
+      {longName.c_str(), true, nullptr},
+      {u"Limit=Částka", true, u"Limit=Limit=Částka"},
+      {longWithCaption.c_str(), true, nullptr},
+      {u"Plain", false, u"Plain"},
+      {u"Limit=Částka", false, u"Limit=Částka=Částka"},
+      {longWithCaption.c_str(), false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const String name = c.Name;
+    SCOPED_TRACE(vcl::StringToUtf8(name) + (c.SetsCaption ? " caption" : " name part"));
+    TQvStringParameter p{vcl::StringView(name)};
+    String expected;
+    if (c.SetsCaption) {
+      expected = c.Expected ? String(c.Expected)
+                            : (name.find(u'=') == String::npos ? name + u"=" + name
+                                                               : name.substr(0, name.find(u'=') + 1) + name);
+      p.SetCaption(p.Name());
+    } else {
+      expected = c.Expected ? String(c.Expected) : name + name.substr(name.find(u'='));
+      p.SetParamNameCap(p.Name());
+    }
+    EXPECT_EQ(p.Name(), expected);
+  }
+}
+
 // ---- members and ownership ----
 
 TEST(Params, MembersAreOwnedAndMoveBetweenOwners) {

@@ -198,6 +198,25 @@ TEST_F(AppContextTest, RegistrationRefusals) {
   grandchild.As<qrl::IQvDisposable>()->Dispose();
 }
 
+// A context is no add-in: a context answers what it does not implement itself from its add-ins, so
+// one registered as an add-in (the context itself, a child or another root) would have a query go
+// round for ever. It is refused, and the query still answers.
+TEST_F(AppContextTest, AContextIsRefusedAsAnAddIn) {
+  IPtr<IQvApplicationContext> child = In(FCtx)->NewChildContext();
+  IPtr<IQvApplicationContext> other = vcl::New<qrl::TQvApplicationContext>();
+  const std::string refused = "Doplněk {A0000000-1111-4222-8333-444444444401} je aplikační kontext.";
+  for (const IPtr<IQvApplicationContext>& into : {FCtx, child}) {
+    for (const IPtr<IQvApplicationContext>& candidate : {FCtx, child, other}) {
+      EXPECT_EQ(MessageOf<EApplicationContext>([&] { In(into)->RegisterExtension(IA::IID, candidate.As<IInterface>()); }),
+                refused);
+      IPtr<IInterface> found;
+      EXPECT_EQ(into->QueryExtension(IA::IID, found), vcl::E_NOINTERFACE);
+    }
+  }
+  child.As<qrl::IQvDisposable>()->Dispose();
+  other.As<qrl::IQvDisposable>()->Dispose();
+}
+
 class TNobodyAddIn : public qrl::TQvApplicationContextExtension, public INobody {
   VCL_CLASS(TNobodyAddIn, qrl::TQvApplicationContextExtension)
   VCL_INTERFACES(qrl::TQvApplicationContextExtension, INobody)

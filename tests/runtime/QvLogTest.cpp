@@ -225,6 +225,34 @@ TEST_F(Log, AGroupFreedBeforeItsMembersLeavesThemOnTheirOwn) {
   EXPECT_EQ(Memory(), u"Member info");
 }
 
+// A log is never its own superior, however long the way round: such a superior is refused, the
+// log keeps the one it had, and Active and Level still answer.
+TEST_F(Log, ASuperiorThatLeadsBackToTheLogIsRefused) {
+  Config("[Log.A]\nEnabled=1\nLevel=4\n[Log.B]\nEnabled=1\nLevel=5\n[Log.C]\nEnabled=1\nLevel=6\n");
+  LogPtr a = MakeLog(u"A");
+  LogPtr b = MakeLog(u"B");
+  LogPtr c = MakeLog(u"C");
+  b->SetSupperiorLog(a.log);
+  c->SetSupperiorLog(b.log);
+  struct Case {
+    TQvCustomLog* log;
+    TQvCustomLog* superior;
+  };
+  for (const Case& k : {Case{a.log, a.log}, Case{a.log, b.log}, Case{a.log, c.log}, Case{b.log, c.log}}) {
+    SCOPED_TRACE(vcl::StringToUtf8(k.log->Name() + u" under " + k.superior->Name()));
+    TQvCustomLog* before = k.log->SupperiorLog();
+    EXPECT_THROW(k.log->SetSupperiorLog(k.superior), vcl::EArgumentException);
+    EXPECT_EQ(k.log->SupperiorLog(), before);
+  }
+  EXPECT_TRUE(c->Active());
+  EXPECT_EQ(c->Level(), qrl::logNotice);
+  // Moving a member to another group, or out of any, stays allowed.
+  c->SetSupperiorLog(a.log);
+  EXPECT_EQ(c->SupperiorLog(), a.log);
+  c->SetSupperiorLog(nullptr);
+  EXPECT_EQ(c->Level(), qrl::logDebug);
+}
+
 TEST_F(Log, ConfigurationNeedsClientAndServer) {
   Config("Enabled=1\nLevel=6\n", /*withServer=*/false);
   LogPtr log = MakeLog(u"L");

@@ -108,6 +108,72 @@ TEST_F(VariantARC, CopiesCountAndTheLastClearFreesOnce) {
   EXPECT_TRUE(Logged("arc free instance " + Hex(thing) + ": TThing"));
 }
 
+// Objects that hand themselves to a script while they go (an event with the object as its sender,
+// fired from the destructor).
+class TSelfHandingThing : public vcl::TObject {
+  VCL_CLASS(TSelfHandingThing, vcl::TObject)
+ public:
+  explicit TSelfHandingThing(int* ADead) : FDead(ADead) {}
+  ~TSelfHandingThing() override {
+    ++*FDead;
+    Variant sender = TARCData::New(this);
+  }
+
+ private:
+  int* FDead;
+};
+
+class TSelfHandingWidget : public vcl::TComponent {
+  VCL_CLASS(TSelfHandingWidget, vcl::TComponent)
+ public:
+  TSelfHandingWidget(vcl::TComponent* AOwner, int* ADead) : vcl::TComponent(AOwner), FDead(ADead) {}
+  ~TSelfHandingWidget() override {
+    ++*FDead;
+    Variant sender = TARCData::New(this);
+  }
+
+ private:
+  int* FDead;
+};
+
+// An object wrapped again while it is being freed (by ARC or by its owner) is not freed a second
+// time when that value goes: it is already going.
+TEST_F(VariantARC, AnObjectWrappedAgainWhileItGoesIsFreedOnce) {
+  {
+    SCOPED_TRACE("its destructor hands it out");
+    int dead = 0;
+    Variant v = TARCData::New(new TSelfHandingThing(&dead));
+    v.Clear();
+    EXPECT_EQ(dead, 1);
+  }
+  {
+    SCOPED_TRACE("an observer hands it out on hearing it go");
+    int dead = 0;
+    Variant v = TARCData::New(new TThing(&dead));
+    qrl::VarARCAttachObserver(v, [](vcl::TObject* AInstance) { Variant sender = TARCData::New(AInstance); });
+    v.Clear();
+    EXPECT_EQ(dead, 1);
+  }
+  {
+    SCOPED_TRACE("a component without owner hands itself out");
+    int dead = 0;
+    Variant v = TARCData::New(new TSelfHandingWidget(nullptr, &dead));
+    v.Clear();
+    EXPECT_EQ(dead, 1);
+  }
+  {
+    SCOPED_TRACE("a component its owner frees hands itself out");
+    int dead = 0;
+    auto* owner = new vcl::TComponent(nullptr);
+    Variant v = TARCData::New(new TSelfHandingWidget(owner, &dead));
+    v.Clear();
+    EXPECT_EQ(dead, 0);
+    owner->Free();
+    EXPECT_EQ(dead, 1);
+  }
+  EXPECT_TRUE(Logged("instance of type TSelfHandingThing is expropriated from freeing by ARC"));
+}
+
 TEST_F(VariantARC, ObjectsOwnedElsewhereAreNotFreed) {
   // A collection item belongs to its collection.
   vcl::TCollection rows;
