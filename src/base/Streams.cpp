@@ -148,6 +148,14 @@ Int64 StreamRemaining(TStream& Stream) {
   return position < 0 || position >= size ? 0 : size - position;
 }
 
+bool StreamMayGiveMore(TStream& Stream) {
+  try {
+    return StreamRemaining(Stream) != 0;
+  } catch (const Exception&) {
+    return true;  // a stream that cannot tell its size or position
+  }
+}
+
 TBytes ReadStreamUpTo(TStream& Stream, Int64 Limit) {
   const Int64 left = StreamRemaining(Stream);
   const bool known = left >= 0;

@@ -136,6 +136,11 @@ class TStream : public TObject {
 /// stream).
 Int64 StreamRemaining(TStream& Stream);
 
+/// After a read that gave fewer bytes than asked (but some): whether the stream may give more. A
+/// stream may give fewer bytes than asked before its end (a pipe, a device); one that knows its size
+/// and stands at its end has no more, and one that cannot tell is read on until a read gives nothing.
+bool StreamMayGiveMore(TStream& Stream);
+
 /// Up to `Limit` bytes from the stream's position, fewer where it ends first; the stream is left
 /// after them. Nothing is allocated for bytes the stream does not have: where its size is not known
 /// the block grows with the bytes that come.

@@ -339,7 +339,8 @@ vcl::TBytes QALShaHash::HashOfStream(vcl::TStream& AStream, TShaHashAlgoritm AAl
   for (;;) {
     const vcl::Integer n = AStream.Read(buffer.data(), block);
     if (n > 0) engine->Hash(buffer.data(), static_cast<vcl::Cardinal>(n));
-    if (n < block) break;
+    // A stream may give fewer bytes than asked before its end (a pipe, a device).
+    if (n < block && (n <= 0 || !vcl::StreamMayGiveMore(AStream))) break;
   }
   return engine->Finalize();
 }

@@ -125,7 +125,12 @@ vcl::Int64 CopyLoop(vcl::TStream* ASource, vcl::Int64 ACount, bool AOverItself, 
       if (n == ACount) break;
       ACount -= n;
     }
-    if (n < want) break;  // the end of the source
+    // A read that gives fewer bytes than asked ends the source only where it gave none or the
+    // source says it is at its end: a pipe or a device gives what it has at hand.
+    if (n < want) {
+      if (n == 0 || !vcl::StreamMayGiveMore(*ASource)) break;
+      continue;
+    }
     if ((ACount > 0 && ACount < bufSize) || bufSize >= CopyMaxBuf) continue;
     bufSize *= 4;
     if (ACount > 0 && ACount < bufSize) bufSize = ACount;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/Streams.h"
@@ -109,6 +110,24 @@ TEST(Digest, StreamsAreReadInBlocks) {
     s.WriteBuffer(data.data(), static_cast<vcl::Int64>(data.size()));
     EXPECT_EQ(QALShaHash::HashOfStream(s, aSHA512), QALShaHash::HashOfBytes(data, aSHA512)) << row.size;
     EXPECT_EQ(s.Reads, row.reads) << row.size;
+  }
+}
+
+// A stream may give fewer bytes than asked before its end (a pipe, a device): the digest is of
+// all its bytes, not of the first read.
+TEST(Digest, AStreamThatGivesAFewBytesAReadIsHashedWhole) {
+  class TTrickleStream : public vcl::TMemoryStream {
+   public:
+    vcl::Integer Read(void* Buffer, vcl::Integer Count) override {
+      return vcl::TMemoryStream::Read(Buffer, std::min<vcl::Integer>(Count, 1000));
+    }
+  };
+  for (const size_t size : {size_t(0), size_t(999), size_t(1000), size_t(70000)}) {
+    TBytes data(size);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+    TTrickleStream s;
+    s.WriteBuffer(data.data(), static_cast<vcl::Int64>(data.size()));
+    EXPECT_EQ(QALShaHash::HashOfStream(s, aSHA256), QALShaHash::HashOfBytes(data, aSHA256)) << size;
   }
 }
 

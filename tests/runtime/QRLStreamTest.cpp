@@ -12,6 +12,7 @@
 #include "base/TempDirFixture.h"
 #include "base/Utf.h"
 #include "runtime/QRLEncoding.h"
+#include "runtime/QRLZLib.h"
 
 using namespace vcl;
 using namespace qrl;
@@ -101,6 +102,37 @@ TEST(QRLStream, CopyCountsAndBufferGrowth) {
   TQRLMemoryStream src(Counting(1000));
   TFullStream full(500);
   EXPECT_THROW(QRLStream::Copy(&src, &full, 0), EWriteError);
+}
+
+// A source that gives a few bytes a read, as a pipe or a device may, is copied to its end (or to the
+// count asked), into a stream, into a writer and through the zlib copies; only a read that gives
+// nothing, or one that leaves a stream of known size at its end, ends the copy.
+TEST(QRLStream, CopiesTakeEveryByteOfASourceThatGivesAFewBytesARead) {
+  const TBytes data = Counting(100000);
+  const struct { Int64 count; Int64 copied; } rows[] = {{0, 100000}, {-1, 100000}, {5000, 5000}, {100000, 100000}, {200000, 100000}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.count);
+    const TBytes expected(data.begin(), data.begin() + r.copied);
+    TTrickleStream src(data);
+    TQRLMemoryStream dst;
+    EXPECT_EQ(QRLStream::Copy(&src, &dst, r.count), r.copied);
+    EXPECT_EQ(dst.ToBytes(), expected);
+    TTrickleStream src2(data);
+    TQRLMemoryStream out;
+    {
+      TWriter writer(out, 4096);
+      EXPECT_EQ(QRLStream::CopyToWriter(&src2, &writer, r.count), r.copied);
+      writer.FlushBuffer();
+    }
+    EXPECT_EQ(out.ToBytes(), expected);
+    TTrickleStream plain(data);
+    TQRLMemoryStream packed;
+    EXPECT_EQ(QRLZLibFunc::Compress(&plain, &packed, r.count, 2), r.copied);
+    TTrickleStream packedTrickle(packed.ToBytes());
+    TQRLMemoryStream unpacked;
+    EXPECT_EQ(QRLZLibFunc::Decompress(&packedTrickle, &unpacked, 0), r.copied);
+    EXPECT_EQ(unpacked.ToBytes(), expected);
+  }
 }
 
 // A stream copied into itself, or into a writer over it: the bytes read are written after them,
