@@ -60,6 +60,8 @@ inline constexpr const char16_t* SXMLParserErrors[] = {
 };
 /// An error code of the XML parser without a text of its own: the code.
 inline constexpr const char16_t* SXMLParserErrorCode = u"chyba č. %d";
+/// A character of a comment or instruction the document's encoding cannot hold: its code in hexadecimal.
+inline constexpr const char16_t* SXMLCharNotEncodable = u"Znak U+%s nelze zapsat v kódování dokumentu XML.";
 /// A character the XML document cannot hold: its code in four hexadecimal digits.
 inline constexpr const char16_t* SXMLCharNotWritable = u"Znak U+%s nelze zapsat do dokumentu XML.";
 /// The XML tree's parser failed: its message.

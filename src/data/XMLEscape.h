@@ -32,6 +32,9 @@ enum class TNonXml {
 
 /// Raises the writer's error for the non-XML unit AUnit.
 [[noreturn]] void RaiseNonXmlCharacter(char16_t AUnit);
+/// Raises the writer's error for a character of a comment or instruction the output encoding cannot
+/// hold (those cannot carry a character reference).
+[[noreturn]] void RaiseUnwritableChar(char32_t ACodePoint);
 /// Raises the writer's error for a name the output encoding cannot hold.
 [[noreturn]] void RaiseUnwritableName(const vcl::String& AName);
 

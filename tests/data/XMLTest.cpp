@@ -279,6 +279,52 @@ TEST(XMLDOMDocumentTest, NamesTheCodePageCannotHoldAreRefusedInsteadOfWrittenBro
   EXPECT_EQ(back->GetAttribute(0), u"名");
 }
 
+// A CDATA section carries a character the output page lacks as a character reference between two
+// sections, so its text reads back whole; a comment or a processing instruction cannot carry
+// references, so one holding such a character is refused instead of written with "?" in its place.
+TEST(XMLDOMDocumentTest, SectionsCommentsAndInstructionsKeepOrRefuseWhatThePageLacks) {
+  struct Case {
+    int CodePage;
+    std::u16string Text;
+  };
+  const Case cases[] = {{1252, u"\u0159"},
+                        {1250, u"\U0001F600"},
+                        {1252, u"a]]>\u0159\u20ACb"},
+                        {1250, u"\u010D\U0001F600\u010D\n\u0159"},
+                        {1252, u"\u0159]]>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    SCOPED_TRACE(vcl::StringToUtf8(c.Text));
+    IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"R", u"");
+    doc->AddCData(c.Text);
+    TBytes bytes;
+    doc->SaveToBytes(bytes, c.CodePage);
+    const std::string saved = Utf8Of(bytes);
+    EXPECT_EQ(saved.find('?', saved.find("?>") + 2), std::string::npos) << saved;
+    IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+    back->LoadFromBytes(bytes, true);
+    back->OpenRoot();
+    EXPECT_EQ(back->GetElementText(), String(c.Text)) << saved;
+    // The node's own data in the document's page is the same element as the document holds.
+    const std::string data = Utf8Of(doc->GetElementData());
+    EXPECT_NE(saved.find(data), std::string::npos) << data;
+
+    IPtr<IQvXMLDOMDocument> commented = NewXMLDOMDocument();
+    commented->CreateEmpty(u"R", u"");
+    commented->AddComment(c.Text);
+    EXPECT_THROW(commented->SaveToBytes(bytes, c.CodePage), core::QvError);
+    commented->SaveToBytes(bytes, 65001);
+    back->LoadFromBytes(bytes, true);
+    back->OpenRoot();
+    EXPECT_EQ(back->GetComment(), String(c.Text));
+
+    IPtr<IQvXMLDOMDocument> instructed = NewXMLDOMDocument();
+    instructed->LoadFromBytes(Bytes("<R><?pi " + vcl::StringToUtf8(c.Text) + "?></R>"), true);
+    EXPECT_THROW(instructed->SaveToBytes(bytes, c.CodePage), core::QvError);
+  }
+}
+
 TEST(XMLDOMDocumentTest, SaveToStreamWithCodePageRestoresTheEncodingName) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");
