@@ -62,6 +62,8 @@ inline constexpr const char16_t* SXMLParserErrors[] = {
 inline constexpr const char16_t* SXMLParserErrorCode = u"chyba č. %d";
 /// A character of a comment or instruction the document's encoding cannot hold: its code in hexadecimal.
 inline constexpr const char16_t* SXMLCharNotEncodable = u"Znak U+%s nelze zapsat v kódování dokumentu XML.";
+/// An output encoding in which the markup of an XML document is not written as ASCII: its name.
+inline constexpr const char16_t* SXMLEncodingNotWritable = u"V kódování \"%s\" nelze dokument XML zapsat.";
 /// A character the XML document cannot hold: its code in four hexadecimal digits.
 inline constexpr const char16_t* SXMLCharNotWritable = u"Znak U+%s nelze zapsat do dokumentu XML.";
 /// The XML tree's parser failed: its message.

@@ -53,7 +53,8 @@ class TCharFilter {
       const char16_t one[1] = {AC};
       const vcl::TBytes b = FEncoding->GetBytes(vcl::StringView(one, 1));
       const vcl::String back = FEncoding->GetString(b);
-      k = (back.size() == 1 && back[0] == AC) ? 1 : 2;
+      // One byte: the reader decodes a page that expat does not know byte by byte.
+      k = (b.size() == 1 && back.size() == 1 && back[0] == AC) ? 1 : 2;
     }
     return k == 1;
   }

@@ -583,6 +583,46 @@ TEST(XMLTreeTest, CharactersTheOutputPageLacksAreWrittenAsReferencesAndReadBack)
   }
 }
 
+// Every output encoding the platform knows gives a document the tree reads back with the same
+// values, or the save is refused with nothing written: a multi-byte page the reader cannot decode
+// carries its characters as references, and an encoding in which the markup itself is not ASCII
+// (other than UTF-16) cannot be read by any reader.
+TEST(XMLTreeTest, EveryOutputEncodingReadsBackOrIsRefused) {
+  struct Case {
+    const char16_t* Encoding;
+    bool Written;
+  };
+  const Case cases[] = {{u"UTF-8", true},     {u"utf-16", true},       {u"UTF-16BE", true},
+                        {u"windows-1250", true}, {u"IBM852", true},     {u"koi8-r", true},
+                        {u"us-ascii", true},  {u"Shift_JIS", true},    {u"gb2312", true},
+                        {u"UTF-7", false},    {u"UTF-32", false}};
+  const std::u16string value = u"\u017Elu\u0165 \u20AC \u0416 \u00FC \u6F22 <&>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.Encoding));
+    TQvXMLTree t;
+    t.NewRootElement(u"r");
+    t.AddAttribute(u"a", value);
+    t.IncludeElement(u"t", value);
+    vcl::TBytesStream m;
+    if (!c.Written) {
+      try {
+        t.SaveToStream(&m, c.Encoding);
+        ADD_FAILURE() << "saved";
+      } catch (const core::QvError& e) {
+        EXPECT_EQ(e.ErrorCode(), data::kXMLWriteErrorCode);
+      }
+      EXPECT_EQ(m.Size(), 0);
+      continue;
+    }
+    t.SaveToStream(&m, c.Encoding);
+    m.SetPosition(0);
+    TQvXMLTree back;
+    ASSERT_NO_THROW(back.LoadFromStream(&m));
+    EXPECT_EQ(back.GetAttribute(u"a"), value);
+    EXPECT_EQ(back.GetChildElementText(u"t"), value);
+  }
+}
+
 TEST(XMLTreeTest, ExplicitEncodingOverridesTheDeclaration) {
   TQvXMLTree t;
   LoadText(t, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE8</r>", u"windows-1250");
