@@ -1206,6 +1206,10 @@ void xmlwrite::RaiseUnwritableChar(char32_t ACodePoint) {
   throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
 }
 
+void xmlwrite::RaiseUnwritableEncoding(const vcl::String& AName) {
+  throw core::QvError(kXMLWriteErrorCode, vcl::Format(SXMLEncodingNotWritable, {AName}), core::esSerious);
+}
+
 void xmlwrite::RaiseUnwritableName(const vcl::String& AName) {
   const vcl::String msg = vcl::Format(SXMLNameNotEncodable, {AName});
   throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
@@ -2067,6 +2071,7 @@ vcl::TBytes TQRLXmlDocument::SaveToBytes() {
   }
   if (cp == 65001) return vcl::TEncoding::UTF8().GetBytes(Serialize(nullptr));
   std::unique_ptr<vcl::TEncoding> enc = qrl::QRLEncoding::NewEncoding(vcl::StringView(name));
+  if (!xmlwrite::MarkupReadsBackIn(*enc)) xmlwrite::RaiseUnwritableEncoding(name);
   return enc->GetBytes(Serialize(enc.get()));
 }
 

@@ -1,7 +1,6 @@
 // The XML tree: the document, its cursor, the loader over expat and the writer.
 #include "data/XMLTree.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "base/Format.h"
@@ -52,18 +51,6 @@ xmlwrite::TCharFilter WriterFilter(const vcl::TEncoding* AEncoding) {
 void Escape(vcl::String& AOut, vcl::StringView AS, xmlwrite::TCharFilter& AFilter, bool AAttribute = false) {
   xmlwrite::AppendEscaped(AOut, AS, AAttribute ? xmlwrite::TEscape::ValueAttribute : xmlwrite::TEscape::Value,
                           AFilter);
-}
-
-// Whether a document written in AEncoding reads back: UTF-8 and UTF-16 (either order), or a page
-// that writes the markup's ASCII characters as themselves (the rest goes out as references where
-// the page would need more than one byte). UTF-7 and UTF-32 are neither: no reader would load them.
-bool MarkupReadsBackIn(const vcl::TEncoding& AEncoding) {
-  const vcl::Cardinal cp = AEncoding.CodePage();
-  if (cp == 65001 || cp == 1200 || cp == 1201) return true;
-  vcl::String ascii = u"\t\n\r";
-  for (char16_t c = 0x20; c < 0x7F; ++c) ascii += c;
-  const vcl::TBytes b = AEncoding.GetBytes(ascii);
-  return b.size() == ascii.size() && std::equal(b.begin(), b.end(), ascii.begin());
 }
 
 }  // namespace
@@ -815,8 +802,8 @@ void TQvXMLTree::SaveToStream(vcl::TStream* AStream, const vcl::String& AEncodin
   vcl::String name = !AEncoding.empty() ? AEncoding : !FDocumentEncoding.empty() ? FDocumentEncoding : u"UTF-8";
   std::unique_ptr<vcl::TEncoding> enc;
   if (!vcl::SameText(name, u"UTF-16")) enc = qrl::QRLEncoding::NewEncoding(vcl::StringView(name));
-  if (enc && !MarkupReadsBackIn(*enc))
-    throw core::QvError(kXMLWriteErrorCode, vcl::Format(SXMLEncodingNotWritable, {name}), core::esSerious);
+  if (enc && !xmlwrite::MarkupReadsBackIn(*enc))
+    xmlwrite::RaiseUnwritableEncoding(name);
   TWriter w(*AStream, enc.get());
   w.Piece(vcl::Format(u"<?xml version=\"1.0\" encoding=\"%s\"?>", {name}) + u"\n");
   if (FRoot->Element) w.Element(FRoot->Element, FIndented);

@@ -325,6 +325,45 @@ TEST(XMLDOMDocumentTest, SectionsCommentsAndInstructionsKeepOrRefuseWhatThePageL
   }
 }
 
+// A document loaded in an encoding of its own is saved in that encoding again (by its name): the
+// bytes read back with the values added meanwhile, or, for an encoding in which the markup itself
+// is not ASCII (UTF-7, UTF-32; no reader loads those), the save is refused with nothing handed out.
+TEST(XMLDOMDocumentTest, ADocumentSavedInTheEncodingItWasLoadedInReadsBackOrIsRefused) {
+  struct Case {
+    const char* Encoding;
+    bool Written;
+  };
+  const Case cases[] = {{"ISO-8859-2", true}, {"US-ASCII", true}, {"koi8-r", true}, {"IBM852", true},
+                        {"Shift_JIS", true},  {"gb2312", true},   {"UTF-7", false}, {"UTF-32", false}};
+  const String value = u"\u017Elu\u0165 \u0416 \u20AC \u6F22 <&>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Encoding);
+    IPtr<IQvXMLDOMDocument> doc =
+        Load(std::string("<?xml version=\"1.0\" encoding=\"") + c.Encoding + "\"?><r a=\"x\">t</r>");
+    doc->OpenRoot();
+    doc->AddChildElementWithText(u"n", value);
+    doc->SetAttributeValue(u"b", value);
+    TBytes bytes{1, 2, 3};
+    if (!c.Written) {
+      try {
+        doc->SaveToBytes(bytes);
+        ADD_FAILURE() << "saved";
+      } catch (const core::QvError& e) {
+        EXPECT_EQ(e.ErrorCode(), data::kXMLWriteErrorCode);
+      }
+      EXPECT_EQ(bytes, TBytes({1, 2, 3}));
+      continue;
+    }
+    doc->SaveToBytes(bytes);
+    IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+    ASSERT_NO_THROW(back->LoadFromBytes(bytes, true)) << Utf8Of(bytes);
+    back->OpenRoot();
+    EXPECT_EQ(back->ReadAsString(u"n", u"?"), value);
+    EXPECT_EQ(back->GetAttributeValue(u"b"), value);
+    EXPECT_EQ(back->GetEncoding(), String(c.Encoding, c.Encoding + strlen(c.Encoding)));
+  }
+}
+
 TEST(XMLDOMDocumentTest, SaveToStreamWithCodePageRestoresTheEncodingName) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");
