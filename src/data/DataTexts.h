@@ -68,6 +68,8 @@ inline constexpr const char16_t* SXMLEncodingNotWritable = u"V kódování \"%s\
 inline constexpr const char16_t* SXMLCharNotWritable = u"Znak U+%s nelze zapsat do dokumentu XML.";
 /// The XML tree's parser failed: its message.
 inline constexpr const char16_t* SXMLTreeParseError = u"Chyba XML parseru: %s";
+/// An attribute name held twice by one element: the attribute's and the element's names.
+inline constexpr const char16_t* SXMLAttributeTwice = u"Atribut \"%s\" je v elementu XML \"%s\" dvakrát.";
 /// A name that is not a valid XML name: the name.
 inline constexpr const char16_t* SXMLInvalidName = u"Neplatný název v dokumentu XML: \"%s\"";
 /// A document with more distinct names than the name table holds.

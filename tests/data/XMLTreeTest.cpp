@@ -735,6 +735,54 @@ TEST(XMLTreeTest, NamesNoReaderWouldTakeAreRefusedInsteadOfWrittenBroken) {
   }
 }
 
+// An element holding two attributes of one name (AddAttribute appends one whatever the name) cannot
+// be written: no reader takes such a document, so the save is refused; names that differ in the
+// case of a letter are two names to XML and are written and read back.
+TEST(XMLTreeTest, AnAttributeNameTwiceOnOneElementIsRefusedInsteadOfWrittenBroken) {
+  struct Case {
+    std::vector<std::pair<std::u16string, std::u16string>> Attributes;
+    bool Written;
+  };
+  std::vector<std::pair<std::u16string, std::u16string>> many;
+  for (int i = 0; i < 40; ++i) many.emplace_back(u"a" + std::u16string(vcl::IntToStr(i)), u"v");
+  std::vector<std::pair<std::u16string, std::u16string>> manyTwice = many;
+  manyTwice.emplace_back(u"a17", u"w");
+  const Case cases[] = {
+      {{{u"b", u"1"}, {u"b", u"2"}}, false},
+      {{{u"a", u"1"}, {u"b", u"2"}, {u"a", u"3"}}, false},
+      {{{u"b", u"1"}, {u"B", u"2"}}, true},
+      {many, true},
+      {manyTwice, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Attributes.size());
+    for (const bool child : {false, true}) {
+      TQvXMLTree t;
+      t.NewRootElement(u"r");
+      if (child) t.NewChildElement(u"c");
+      for (const auto& [name, value] : c.Attributes) t.AddAttribute(name, value);
+      for (const String encoding : {u"UTF-8", u"UTF-16", u"windows-1250"}) {
+        vcl::TBytesStream m;
+        if (!c.Written) {
+          EXPECT_THROW(t.SaveToStream(&m, encoding), data::EQvXMLTree) << vcl::StringToUtf8(encoding);
+          continue;
+        }
+        t.SaveToStream(&m, encoding);
+        m.SetPosition(0);
+        TQvXMLTree back;
+        ASSERT_NO_THROW(back.LoadFromStream(&m));
+        if (child) ASSERT_TRUE(back.GoToFirstChildElement());
+        for (const auto& [name, value] : c.Attributes) {
+          ASSERT_TRUE(back.GoToAttribute(name));
+          EXPECT_EQ(back.GetAttributeName(), name);
+          EXPECT_EQ(back.GetAttributeValue(), value);
+          back.DeleteAttribute();
+        }
+      }
+    }
+  }
+}
+
 // A pipe named as the file is refused at once with the file's name, instead of waiting for a writer.
 TEST(XMLTreeTest, APipeInPlaceOfTheFileIsRefusedWithoutWaiting) {
   const std::string path = testing::TempDir() + "xmltree_pipe.xml";
