@@ -60,10 +60,16 @@ inline constexpr const char16_t* SXMLParserErrors[] = {
 };
 /// An error code of the XML parser without a text of its own: the code.
 inline constexpr const char16_t* SXMLParserErrorCode = u"chyba č. %d";
+/// A character of a comment or instruction the document's encoding cannot hold: its code in hexadecimal.
+inline constexpr const char16_t* SXMLCharNotEncodable = u"Znak U+%s nelze zapsat v kódování dokumentu XML.";
+/// An output encoding in which the markup of an XML document is not written as ASCII: its name.
+inline constexpr const char16_t* SXMLEncodingNotWritable = u"V kódování \"%s\" nelze dokument XML zapsat.";
 /// A character the XML document cannot hold: its code in four hexadecimal digits.
 inline constexpr const char16_t* SXMLCharNotWritable = u"Znak U+%s nelze zapsat do dokumentu XML.";
 /// The XML tree's parser failed: its message.
 inline constexpr const char16_t* SXMLTreeParseError = u"Chyba XML parseru: %s";
+/// An attribute name held twice by one element: the attribute's and the element's names.
+inline constexpr const char16_t* SXMLAttributeTwice = u"Atribut \"%s\" je v elementu XML \"%s\" dvakrát.";
 /// A name that is not a valid XML name: the name.
 inline constexpr const char16_t* SXMLInvalidName = u"Neplatný název v dokumentu XML: \"%s\"";
 /// A document with more distinct names than the name table holds.

@@ -818,13 +818,27 @@ void Put(TUnitSink<Consumer>& AOut, const char16_t* AP, size_t AN) {
 }
 
 // Plain text whose line feeds become CR LF (comments, CDATA sections, processing instructions); a
-// character XML cannot carry is refused as in text.
+// character XML cannot carry is refused as in text. A character the output encoding lacks (it would
+// go out as "?"): inside a CDATA section (ASection) a character reference between two sections;
+// comments and instructions have no way to carry it, so it is refused.
 template <class Out>
-void AppendLines(Out& AOut, vcl::StringView AS) {
+void AppendLines(Out& AOut, vcl::StringView AS, TCharFilter& AFilter, bool ASection = false) {
   for (size_t i = 0; i < AS.size(); ++i) {
     if (IsNonXmlUnit(AS, i)) xmlwrite::RaiseNonXmlCharacter(AS[i]);
     if (AS[i] == u'\n' && (i == 0 || AS[i - 1] != u'\r')) AOut += u'\r';
-    AOut += AS[i];
+    const char16_t c = AS[i];
+    if (c < 0x80 || !AFilter.Active() || ((c < 0xD800 || c > 0xDFFF) && AFilter.CanHold(c))) {
+      AOut += c;
+      continue;
+    }
+    // Not held; a surrogate here is the first of a pair (a lone one is non-XML).
+    const bool pair = c >= 0xD800 && c <= 0xDBFF;
+    const char32_t cp = pair ? 0x10000 + ((char32_t(c) - 0xD800) << 10) + (AS[i + 1] - 0xDC00) : char32_t(c);
+    if (!ASection) xmlwrite::RaiseUnwritableChar(cp);
+    AOut += u"]]>";
+    xmlwrite::AppendCharRef(AOut, cp);
+    AOut += u"<![CDATA[";
+    if (pair) ++i;
   }
 }
 
@@ -888,7 +902,7 @@ void AppendOpen(Out& AOut, const TQvDOMNode* AN, TCharFilter& AFilter) {
         v.replace(p, 3, u"]]]]><![CDATA[>");
         p += 15;
       }
-      AppendLines(AOut, v);
+      AppendLines(AOut, v, AFilter, true);
       AOut += u"]]>";
       break;
     }
@@ -898,7 +912,7 @@ void AppendOpen(Out& AOut, const TQvDOMNode* AN, TCharFilter& AFilter) {
       for (size_t p = v.find(u"--"); p != vcl::String::npos; p = v.find(u"--", p + 1)) v.insert(p + 1, 1, u' ');
       if (!v.empty() && v.back() == u'-') v += u' ';
       AOut += u"<!--";
-      AppendLines(AOut, v);
+      AppendLines(AOut, v, AFilter);
       AOut += u"-->";
       break;
     }
@@ -907,7 +921,7 @@ void AppendOpen(Out& AOut, const TQvDOMNode* AN, TCharFilter& AFilter) {
       AppendName(AOut, AN->NodeName(), AFilter);
       if (!AN->NodeValue().empty()) {
         AOut += u' ';
-        AppendLines(AOut, AN->NodeValue());
+        AppendLines(AOut, AN->NodeValue(), AFilter);
       }
       AOut += u"?>";
       break;
@@ -1185,6 +1199,15 @@ void xmlwrite::RaiseNonXmlCharacter(char16_t AUnit) {
   const vcl::String msg =
       vcl::Format(SXMLCharNotWritable, {vcl::IntToHex(static_cast<vcl::Integer>(AUnit), 4)});
   throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
+}
+
+void xmlwrite::RaiseUnwritableChar(char32_t ACodePoint) {
+  const vcl::String msg = vcl::Format(SXMLCharNotEncodable, {vcl::IntToHex(static_cast<vcl::Integer>(ACodePoint), 4)});
+  throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
+}
+
+void xmlwrite::RaiseUnwritableEncoding(const vcl::String& AName) {
+  throw core::QvError(kXMLWriteErrorCode, vcl::Format(SXMLEncodingNotWritable, {AName}), core::esSerious);
 }
 
 void xmlwrite::RaiseUnwritableName(const vcl::String& AName) {
@@ -2048,6 +2071,7 @@ vcl::TBytes TQRLXmlDocument::SaveToBytes() {
   }
   if (cp == 65001) return vcl::TEncoding::UTF8().GetBytes(Serialize(nullptr));
   std::unique_ptr<vcl::TEncoding> enc = qrl::QRLEncoding::NewEncoding(vcl::StringView(name));
+  if (!xmlwrite::MarkupReadsBackIn(*enc)) xmlwrite::RaiseUnwritableEncoding(name);
   return enc->GetBytes(Serialize(enc.get()));
 }
 

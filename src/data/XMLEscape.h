@@ -9,6 +9,7 @@
 // Internal to the data layer's writers.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <unordered_map>
@@ -32,8 +33,25 @@ enum class TNonXml {
 
 /// Raises the writer's error for the non-XML unit AUnit.
 [[noreturn]] void RaiseNonXmlCharacter(char16_t AUnit);
+/// Raises the writer's error for a character of a comment or instruction the output encoding cannot
+/// hold (those cannot carry a character reference).
+[[noreturn]] void RaiseUnwritableChar(char32_t ACodePoint);
+/// Raises the writer's error for an output encoding no reader would load a document from.
+[[noreturn]] void RaiseUnwritableEncoding(const vcl::String& AName);
 /// Raises the writer's error for a name the output encoding cannot hold.
 [[noreturn]] void RaiseUnwritableName(const vcl::String& AName);
+
+// Whether a document written in AEncoding reads back: UTF-8 and UTF-16 (either order), or a page
+// that writes the markup's ASCII characters as themselves (the rest goes out as references where
+// the page would need more than one byte). UTF-7 and UTF-32 are neither: no reader would load them.
+inline bool MarkupReadsBackIn(const vcl::TEncoding& AEncoding) {
+  const vcl::Cardinal cp = AEncoding.CodePage();
+  if (cp == 65001 || cp == 1200 || cp == 1201) return true;
+  vcl::String ascii = u"\t\n\r";
+  for (char16_t c = 0x20; c < 0x7F; ++c) ascii += c;
+  const vcl::TBytes b = AEncoding.GetBytes(ascii);
+  return b.size() == ascii.size() && std::equal(b.begin(), b.end(), ascii.begin());
+}
 
 // Which characters of text and attribute values the output encoding can hold; the others are
 // written as character references. Null encoding: everything (UTF-16 and UTF-8 output). It also
@@ -50,7 +68,8 @@ class TCharFilter {
       const char16_t one[1] = {AC};
       const vcl::TBytes b = FEncoding->GetBytes(vcl::StringView(one, 1));
       const vcl::String back = FEncoding->GetString(b);
-      k = (back.size() == 1 && back[0] == AC) ? 1 : 2;
+      // One byte: the reader decodes a page that expat does not know byte by byte.
+      k = (b.size() == 1 && back.size() == 1 && back[0] == AC) ? 1 : 2;
     }
     return k == 1;
   }

@@ -1,6 +1,7 @@
 // The XML tree: the document, its cursor, the loader over expat and the writer.
 #include "data/XMLTree.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "base/Format.h"
@@ -729,6 +730,26 @@ class TQvXMLTree::TWriter {
     FFilter.CheckWritableName(AName);
   }
 
+  // An element holding one attribute name twice (exactly: XML names are case-sensitive) is refused
+  // as well: readers reject such a start tag.
+  void CheckAttributesOnce(const TQvXMLElement* AE) {
+    const auto twice = [&](const vcl::String& AName) {
+      throw EQvXMLTree(vcl::Format(SXMLAttributeTwice, {AName, AE->Name}));
+    };
+    size_t count = 0;
+    for (const TQvXMLAttribute* a = AE->AttribsHead; a; a = a->Next) ++count;
+    if (count <= 16) {
+      for (const TQvXMLAttribute* a = AE->AttribsHead; a; a = a->Next)
+        for (const TQvXMLAttribute* b = a->Next; b; b = b->Next)
+          if (a->Name == b->Name) twice(a->Name);
+      return;
+    }
+    std::unordered_set<vcl::StringView> seen;
+    seen.reserve(count);
+    for (const TQvXMLAttribute* a = AE->AttribsHead; a; a = a->Next)
+      if (!seen.insert(vcl::StringView(a->Name)).second) twice(a->Name);
+  }
+
   void Element(const TQvXMLElement* ATop, bool AIndented) {
     const TQvXMLElement* e = ATop;
     int depth = 0;
@@ -740,6 +761,7 @@ class TQvXMLTree::TWriter {
       CheckName(e->Name);
       p += e->Name;
       if (e->AttribsHead) {
+        CheckAttributesOnce(e);
         for (const TQvXMLAttribute* a = e->AttribsHead; a; a = a->Next) {
           p += u' ';
           CheckName(a->Name);
@@ -802,6 +824,8 @@ void TQvXMLTree::SaveToStream(vcl::TStream* AStream, const vcl::String& AEncodin
   vcl::String name = !AEncoding.empty() ? AEncoding : !FDocumentEncoding.empty() ? FDocumentEncoding : u"UTF-8";
   std::unique_ptr<vcl::TEncoding> enc;
   if (!vcl::SameText(name, u"UTF-16")) enc = qrl::QRLEncoding::NewEncoding(vcl::StringView(name));
+  if (enc && !xmlwrite::MarkupReadsBackIn(*enc))
+    xmlwrite::RaiseUnwritableEncoding(name);
   TWriter w(*AStream, enc.get());
   w.Piece(vcl::Format(u"<?xml version=\"1.0\" encoding=\"%s\"?>", {name}) + u"\n");
   if (FRoot->Element) w.Element(FRoot->Element, FIndented);

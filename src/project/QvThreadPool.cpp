@@ -107,7 +107,9 @@ vcl::Cardinal TThreadPool::ReadThreadMaxAge() {
   return config->GetThreadMaxAge();
 }
 
-bool TThreadPool::IsCurrentThreadWorker() const { return tPool == this && tWorker != nullptr; }
+bool TThreadPool::IsCurrentThreadWorker() const { return CurrentWorkerPool() == this; }
+
+const TThreadPool* TThreadPool::CurrentWorkerPool() { return tWorker != nullptr ? tPool : nullptr; }
 
 TThreadPool* TThreadPool::Default() { return gDefaultPool; }
 

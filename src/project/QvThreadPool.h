@@ -119,6 +119,9 @@ class TThreadPool {
 
   /// True on the threads of this pool's workers.
   bool IsCurrentThreadWorker() const;
+  /// The pool whose worker the calling thread is, null on any other thread. Never reads the pool,
+  /// so it may be compared with one that is gone.
+  static const TThreadPool* CurrentWorkerPool();
 
   /// The module's default pool, made by InitializeQvThreadPoolUnit (null outside the unit's life).
   static TThreadPool* Default();

@@ -32,6 +32,7 @@ TQvThreadPoolACe::~TQvThreadPoolACe() {
     ShutDown();
   } catch (...) {
   }
+  WaitForFreeing();
 }
 
 void TQvThreadPoolACe::DoInit() {
@@ -42,7 +43,23 @@ void TQvThreadPoolACe::DoInit() {
 
 void TQvThreadPoolACe::DoDispose() {
   ShutDown();
+  // Disposal comes before the module goes: no pool may still be running its code afterwards.
+  WaitForFreeing();
   TQvACeWithLogSupport::DoDispose();
+}
+
+void TQvThreadPoolACe::WaitForFreeing() {
+  std::vector<TFreeing> freeing;
+  {
+    std::lock_guard l(FMonitor);
+    freeing.swap(FFreeing);
+  }
+  for (TFreeing& f : freeing) {
+    if (f.Pool == TThreadPool::CurrentWorkerPool())
+      f.Thread.detach();  // it waits for this very thread to return from its task
+    else if (f.Thread.joinable())
+      f.Thread.join();
+  }
 }
 
 TQvThreadPoolACe::TQvThreadData& TQvThreadPoolACe::EnsureContext(const vcl::String& AContextIdentification) {
@@ -163,8 +180,11 @@ void TQvThreadPoolACe::ShutDown() {
     try {
       if (pool->IsCurrentThreadWorker()) {
         // Shut down from a task of this very pool: the worker cannot wait for itself, so another
-        // thread frees the pool once the worker has returned from the task and ended.
-        std::thread([p = pool.release()] { delete p; }).detach();
+        // thread frees the pool once the worker has returned from the task and ended; disposal
+        // waits for that thread.
+        TThreadPool* p = pool.release();
+        std::lock_guard l(FMonitor);
+        FFreeing.push_back({std::thread([p] { delete p; }), p});
         continue;
       }
       pool.reset();

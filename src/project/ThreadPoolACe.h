@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "project/AppContextExt.h"
 #include "project/QvThreadPool.h"
@@ -119,9 +120,19 @@ class TQvThreadPoolACe : public TQvACeWithLogSupport, public IQvThreadPoolACe {
   void CancelTasks(const std::vector<vcl::IPtr<ITask>>& ATasks, const vcl::String& ATaskIdentification,
                    TQvThreadPoolTypes ATypes);
   static bool PassesTypes(const vcl::IPtr<ITask>& ATask, TQvThreadPoolTypes ATypes);
+  /// Waits for the pools that tasks of their own shut down to be freed (see ShutDown); one whose
+  /// worker is the calling thread cannot be waited for and is left to free itself.
+  void WaitForFreeing();
+
+  /// A pool shut down from one of its own tasks, freed by a thread of its own.
+  struct TFreeing {
+    std::thread Thread;
+    const TThreadPool* Pool;
+  };
 
   std::recursive_mutex FMonitor;
   std::unique_ptr<std::map<vcl::String, TQvThreadData>> FThreadData;  // null: shut down
+  std::vector<TFreeing> FFreeing;  // inside the monitor
 };
 
 }  // namespace project

@@ -279,6 +279,91 @@ TEST(XMLDOMDocumentTest, NamesTheCodePageCannotHoldAreRefusedInsteadOfWrittenBro
   EXPECT_EQ(back->GetAttribute(0), u"名");
 }
 
+// A CDATA section carries a character the output page lacks as a character reference between two
+// sections, so its text reads back whole; a comment or a processing instruction cannot carry
+// references, so one holding such a character is refused instead of written with "?" in its place.
+TEST(XMLDOMDocumentTest, SectionsCommentsAndInstructionsKeepOrRefuseWhatThePageLacks) {
+  struct Case {
+    int CodePage;
+    std::u16string Text;
+  };
+  const Case cases[] = {{1252, u"\u0159"},
+                        {1250, u"\U0001F600"},
+                        {1252, u"a]]>\u0159\u20ACb"},
+                        {1250, u"\u010D\U0001F600\u010D\n\u0159"},
+                        {1252, u"\u0159]]>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    SCOPED_TRACE(vcl::StringToUtf8(c.Text));
+    IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"R", u"");
+    doc->AddCData(c.Text);
+    TBytes bytes;
+    doc->SaveToBytes(bytes, c.CodePage);
+    const std::string saved = Utf8Of(bytes);
+    EXPECT_EQ(saved.find('?', saved.find("?>") + 2), std::string::npos) << saved;
+    IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+    back->LoadFromBytes(bytes, true);
+    back->OpenRoot();
+    EXPECT_EQ(back->GetElementText(), String(c.Text)) << saved;
+    // The node's own data in the document's page is the same element as the document holds.
+    const std::string data = Utf8Of(doc->GetElementData());
+    EXPECT_NE(saved.find(data), std::string::npos) << data;
+
+    IPtr<IQvXMLDOMDocument> commented = NewXMLDOMDocument();
+    commented->CreateEmpty(u"R", u"");
+    commented->AddComment(c.Text);
+    EXPECT_THROW(commented->SaveToBytes(bytes, c.CodePage), core::QvError);
+    commented->SaveToBytes(bytes, 65001);
+    back->LoadFromBytes(bytes, true);
+    back->OpenRoot();
+    EXPECT_EQ(back->GetComment(), String(c.Text));
+
+    IPtr<IQvXMLDOMDocument> instructed = NewXMLDOMDocument();
+    instructed->LoadFromBytes(Bytes("<R><?pi " + vcl::StringToUtf8(c.Text) + "?></R>"), true);
+    EXPECT_THROW(instructed->SaveToBytes(bytes, c.CodePage), core::QvError);
+  }
+}
+
+// A document loaded in an encoding of its own is saved in that encoding again (by its name): the
+// bytes read back with the values added meanwhile, or, for an encoding in which the markup itself
+// is not ASCII (UTF-7, UTF-32; no reader loads those), the save is refused with nothing handed out.
+TEST(XMLDOMDocumentTest, ADocumentSavedInTheEncodingItWasLoadedInReadsBackOrIsRefused) {
+  struct Case {
+    const char* Encoding;
+    bool Written;
+  };
+  const Case cases[] = {{"ISO-8859-2", true}, {"US-ASCII", true}, {"koi8-r", true}, {"IBM852", true},
+                        {"Shift_JIS", true},  {"gb2312", true},   {"UTF-7", false}, {"UTF-32", false}};
+  const String value = u"\u017Elu\u0165 \u0416 \u20AC \u6F22 <&>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Encoding);
+    IPtr<IQvXMLDOMDocument> doc =
+        Load(std::string("<?xml version=\"1.0\" encoding=\"") + c.Encoding + "\"?><r a=\"x\">t</r>");
+    doc->OpenRoot();
+    doc->AddChildElementWithText(u"n", value);
+    doc->SetAttributeValue(u"b", value);
+    TBytes bytes{1, 2, 3};
+    if (!c.Written) {
+      try {
+        doc->SaveToBytes(bytes);
+        ADD_FAILURE() << "saved";
+      } catch (const core::QvError& e) {
+        EXPECT_EQ(e.ErrorCode(), data::kXMLWriteErrorCode);
+      }
+      EXPECT_EQ(bytes, TBytes({1, 2, 3}));
+      continue;
+    }
+    doc->SaveToBytes(bytes);
+    IPtr<IQvXMLDOMDocument> back = NewXMLDOMDocument();
+    ASSERT_NO_THROW(back->LoadFromBytes(bytes, true)) << Utf8Of(bytes);
+    back->OpenRoot();
+    EXPECT_EQ(back->ReadAsString(u"n", u"?"), value);
+    EXPECT_EQ(back->GetAttributeValue(u"b"), value);
+    EXPECT_EQ(back->GetEncoding(), String(c.Encoding, c.Encoding + strlen(c.Encoding)));
+  }
+}
+
 TEST(XMLDOMDocumentTest, SaveToStreamWithCodePageRestoresTheEncodingName) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");

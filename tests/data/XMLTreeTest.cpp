@@ -583,6 +583,46 @@ TEST(XMLTreeTest, CharactersTheOutputPageLacksAreWrittenAsReferencesAndReadBack)
   }
 }
 
+// Every output encoding the platform knows gives a document the tree reads back with the same
+// values, or the save is refused with nothing written: a multi-byte page the reader cannot decode
+// carries its characters as references, and an encoding in which the markup itself is not ASCII
+// (other than UTF-16) cannot be read by any reader.
+TEST(XMLTreeTest, EveryOutputEncodingReadsBackOrIsRefused) {
+  struct Case {
+    const char16_t* Encoding;
+    bool Written;
+  };
+  const Case cases[] = {{u"UTF-8", true},     {u"utf-16", true},       {u"UTF-16BE", true},
+                        {u"windows-1250", true}, {u"IBM852", true},     {u"koi8-r", true},
+                        {u"us-ascii", true},  {u"Shift_JIS", true},    {u"gb2312", true},
+                        {u"UTF-7", false},    {u"UTF-32", false}};
+  const std::u16string value = u"\u017Elu\u0165 \u20AC \u0416 \u00FC \u6F22 <&>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.Encoding));
+    TQvXMLTree t;
+    t.NewRootElement(u"r");
+    t.AddAttribute(u"a", value);
+    t.IncludeElement(u"t", value);
+    vcl::TBytesStream m;
+    if (!c.Written) {
+      try {
+        t.SaveToStream(&m, c.Encoding);
+        ADD_FAILURE() << "saved";
+      } catch (const core::QvError& e) {
+        EXPECT_EQ(e.ErrorCode(), data::kXMLWriteErrorCode);
+      }
+      EXPECT_EQ(m.Size(), 0);
+      continue;
+    }
+    t.SaveToStream(&m, c.Encoding);
+    m.SetPosition(0);
+    TQvXMLTree back;
+    ASSERT_NO_THROW(back.LoadFromStream(&m));
+    EXPECT_EQ(back.GetAttribute(u"a"), value);
+    EXPECT_EQ(back.GetChildElementText(u"t"), value);
+  }
+}
+
 TEST(XMLTreeTest, ExplicitEncodingOverridesTheDeclaration) {
   TQvXMLTree t;
   LoadText(t, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE8</r>", u"windows-1250");
@@ -691,6 +731,54 @@ TEST(XMLTreeTest, NamesNoReaderWouldTakeAreRefusedInsteadOfWrittenBroken) {
       EXPECT_EQ(back.GetElementName(), u"r");
       EXPECT_FALSE(back.HasChildren());
       EXPECT_TRUE(t.IsRootElement()) << "the tree and its cursor stay as they were";
+    }
+  }
+}
+
+// An element holding two attributes of one name (AddAttribute appends one whatever the name) cannot
+// be written: no reader takes such a document, so the save is refused; names that differ in the
+// case of a letter are two names to XML and are written and read back.
+TEST(XMLTreeTest, AnAttributeNameTwiceOnOneElementIsRefusedInsteadOfWrittenBroken) {
+  struct Case {
+    std::vector<std::pair<std::u16string, std::u16string>> Attributes;
+    bool Written;
+  };
+  std::vector<std::pair<std::u16string, std::u16string>> many;
+  for (int i = 0; i < 40; ++i) many.emplace_back(u"a" + std::u16string(vcl::IntToStr(i)), u"v");
+  std::vector<std::pair<std::u16string, std::u16string>> manyTwice = many;
+  manyTwice.emplace_back(u"a17", u"w");
+  const Case cases[] = {
+      {{{u"b", u"1"}, {u"b", u"2"}}, false},
+      {{{u"a", u"1"}, {u"b", u"2"}, {u"a", u"3"}}, false},
+      {{{u"b", u"1"}, {u"B", u"2"}}, true},
+      {many, true},
+      {manyTwice, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Attributes.size());
+    for (const bool child : {false, true}) {
+      TQvXMLTree t;
+      t.NewRootElement(u"r");
+      if (child) t.NewChildElement(u"c");
+      for (const auto& [name, value] : c.Attributes) t.AddAttribute(name, value);
+      for (const String encoding : {u"UTF-8", u"UTF-16", u"windows-1250"}) {
+        vcl::TBytesStream m;
+        if (!c.Written) {
+          EXPECT_THROW(t.SaveToStream(&m, encoding), data::EQvXMLTree) << vcl::StringToUtf8(encoding);
+          continue;
+        }
+        t.SaveToStream(&m, encoding);
+        m.SetPosition(0);
+        TQvXMLTree back;
+        ASSERT_NO_THROW(back.LoadFromStream(&m));
+        if (child) ASSERT_TRUE(back.GoToFirstChildElement());
+        for (const auto& [name, value] : c.Attributes) {
+          ASSERT_TRUE(back.GoToAttribute(name));
+          EXPECT_EQ(back.GetAttributeName(), name);
+          EXPECT_EQ(back.GetAttributeValue(), value);
+          back.DeleteAttribute();
+        }
+      }
     }
   }
 }

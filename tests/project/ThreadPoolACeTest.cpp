@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "TaskDoubles.h"
@@ -268,6 +270,27 @@ TEST_F(ThreadPoolService, ATaskMayShutTheServiceDown) {
   EXPECT_EQ(closer->GetStatus(), TTaskStatus::Completed);
   EXPECT_EQ(sibling->GetStatus(), TTaskStatus::Canceled) << "the other pool was freed after its task ended";
   EXPECT_EQ(FService->GetThreadPool(u"B", ptMain), nullptr);
+}
+
+// A task that shuts the service down and goes on working: its pool is freed once the task has
+// returned, and the disposal of the context (the last step before the module is unloaded) waits for
+// that, so that no thread of the pool is left running code that is about to go away.
+TEST_F(ThreadPoolService, DisposalWaitsForAPoolShutDownFromItsOwnTask) {
+  std::atomic<bool> returned{false};
+  auto closer = Task(u"B", u"close", ptMain, [this, &returned](TTestTask&) {
+    FService->ShutDown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    returned = true;
+  });
+  FService->AddAndStart(closer);
+  ASSERT_TRUE(WaitUntil([&] { return closer->GetStatus() == TTaskStatus::Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return FService->GetThreadPool(u"B", ptMain) == nullptr; }));
+  FService = nullptr;
+  FContext.As<qrl::IQvDisposable>()->Dispose();
+  EXPECT_TRUE(returned) << "the context was disposed while the pool's worker still ran the task";
+  closer = nullptr;
+  FContext = vcl::New<qrl::TQvApplicationContext>();
+  SetUp();
 }
 
 }  // namespace
