@@ -50,8 +50,10 @@ void UpdateHashByName(const core::TQvParameter& AParam, vcl::THashBobJenkins& AH
     const core::TQvParameter* member = AParam.GetParam(i);
     members.emplace_back(vcl::UpperCase(member->Name()), member);
   }
-  std::stable_sort(members.begin(), members.end(),
-                   [](const auto& AA, const auto& AB) { return AA.first < AB.first; });
+  // A name standing for values of two types: its members go in by type, whatever their order.
+  std::stable_sort(members.begin(), members.end(), [](const auto& AA, const auto& AB) {
+    return AA.first != AB.first ? AA.first < AB.first : AA.second->DataType() < AB.second->DataType();
+  });
   for (const auto& member : members) UpdateHashByName(*member.second, AHash);
 }
 

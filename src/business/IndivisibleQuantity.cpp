@@ -35,6 +35,10 @@ bool NoRestriction(double AIndivisibleQuantity, double AUnitRate) {
       SIndivisibleStepTooSmall, {vcl::FloatToStr(AIndivisibleQuantity), vcl::FloatToStr(AUnitRate)}));
 }
 
+// The remainder of AQuantity by AStep, with the sign of AQuantity. A step of minus one divides every
+// quantity, the lowest 64-bit one included, whose quotient the processor cannot hold.
+vcl::Int64 Remainder(vcl::Int64 AQuantity, vcl::Int64 AStep) { return AStep == -1 ? 0 : AQuantity % AStep; }
+
 }  // namespace
 
 bool CFxIndivisibleQuantity::TestForIndivisibleQuantity(double AQuantity, double AIndivisibleQuantity,
@@ -42,7 +46,7 @@ bool CFxIndivisibleQuantity::TestForIndivisibleQuantity(double AQuantity, double
   if (NoRestriction(AIndivisibleQuantity, AUnitRate)) return true;
   const vcl::Int64 step = Millionths(AIndivisibleQuantity * AUnitRate);
   if (step == 0) StepTooSmall(AIndivisibleQuantity, AUnitRate);
-  return Millionths(AQuantity) % step == 0;
+  return Remainder(Millionths(AQuantity), step) == 0;
 }
 
 double CFxIndivisibleQuantity::RoundForIndivisibleQuantity(double AQuantity, double AIndivisibleQuantity,
@@ -53,7 +57,7 @@ double CFxIndivisibleQuantity::RoundForIndivisibleQuantity(double AQuantity, dou
   const vcl::Int64 u =
       vcl::Trunc(QRLFloat::RoundDown(QRLFloat::RoundArithmetic(AIndivisibleQuantity * AUnitRate, 6) * 1000000.0, 0));
   if (u == 0) StepTooSmall(AIndivisibleQuantity, AUnitRate);
-  const vcl::Int64 r = q % u;
+  const vcl::Int64 r = Remainder(q, u);
   if (r <= 0) return AQuantity;
   bool up = AType == qrl::ctUp;
   if (AType == qrl::ctArithmetic) up = QRLFloat::GreaterOrEqual(static_cast<double>(r), u / 2.0, 1);

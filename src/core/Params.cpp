@@ -64,6 +64,20 @@ constexpr std::array<const char16_t*, 5> kKindTexts = {u"Unknown", u"Input", u"O
 
 bool SameName(StringView AA, StringView AB) { return qrl::QRLString::Same(AA, AB, false); }
 
+/// The member of AList that AMember is compared with when members are paired by name: the one of
+/// its name and type when there is one (a name may stand for a value of each of two types), else
+/// the first of its name.
+const TQvParameter* NamedCounterpart(const TQvParameter& AList, const TQvParameter& AMember) {
+  const TQvParameter* first = nullptr;
+  for (Integer i = 0; i < AList.Count(); ++i) {
+    const TQvParameter* p = AList.GetParam(i);
+    if (!SameName(p->Name(), AMember.Name())) continue;
+    if (p->DataType() == AMember.DataType()) return p;
+    if (!first) first = p;
+  }
+  return first;
+}
+
 /// The Int64 value as a 32-bit integer; ERangeError when it does not fit.
 Integer CheckedInt32(Int64 AV) {
   if (AV < INT32_MIN || AV > INT32_MAX) throw vcl::ERangeError(u"Range check error");
@@ -359,7 +373,7 @@ bool TQvParameter::IsSame(const TQvParameter* AParam, TQvCompareKind ACompareKin
   if (n != AParam->Count()) return false;
   for (Integer i = 0; i < n; ++i) {
     const TQvParameter* mine = ParamAt(i);
-    const TQvParameter* other = ACompareKind == ckStructure ? AParam->ParamAt(i) : AParam->ParamByName(mine->FName);
+    const TQvParameter* other = ACompareKind == ckStructure ? AParam->ParamAt(i) : NamedCounterpart(*AParam, *mine);
     if (!other || !mine->IsSame(other, ACompareKind)) return false;
   }
   return true;

@@ -229,4 +229,31 @@ TEST(RollParamsHash, ListsEqualByNameHashAlikeWhateverTheOrderOrCase) {
   }
 }
 
+// A name may stand for values of two types (the parameter of each type is its own). Such a record
+// equals itself and its copies, and one holding the same values in the other order equals it too and
+// hashes alike; the value of either type still tells records apart.
+TEST(RollParamsHash, ANameHeldUnderTwoTypesEqualsItsCopies) {
+  const auto ec = TQvBOFieldRollParams::EqualityComparer();
+  TQvBOFieldRollParams p = QvBOFieldRollParams::New();
+  p.Add(u"Firm", u"1000000001", pkRelated);
+  p.Add(u"Firm", 5, pkRelated, core::dtInteger);
+  ASSERT_EQ(p.Params().Count(), 2);
+  const TQvBOFieldRollParams copy = p;
+  EXPECT_TRUE(ec->Equals(p, p));
+  EXPECT_TRUE(ec->Equals(p, copy));
+  EXPECT_EQ(ec->GetHashCode(p), ec->GetHashCode(copy));
+
+  TQvBOFieldRollParams reversed = p;  // the same switches
+  reversed.InternalParams = QvBOFieldRollParams::New().InternalParams;
+  reversed.Params().GetOrCreateParam(core::dtInteger, u"FIRM")->SetAsInteger(5);
+  reversed.Params().GetOrCreateParam(core::dtString, u"firm")->SetAsString(u"1000000001");
+  EXPECT_TRUE(ec->Equals(p, reversed));
+  EXPECT_TRUE(ec->Equals(reversed, p));
+  EXPECT_EQ(ec->GetHashCode(p), ec->GetHashCode(reversed));
+
+  reversed.Params().GetOrCreateParam(core::dtInteger, u"Firm")->SetAsInteger(6);
+  EXPECT_FALSE(ec->Equals(p, reversed));
+  EXPECT_FALSE(ec->Equals(reversed, p));
+}
+
 }  // namespace

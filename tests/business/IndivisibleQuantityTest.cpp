@@ -63,4 +63,14 @@ TEST(IndivisibleQuantity, AQuantityBeyondTheMillionthsIsAnInvalidOperation) {
   EXPECT_TRUE(CFxIndivisibleQuantity::TestForIndivisibleQuantity(1e12, 0.5, 1)) << "the largest still counted";
 }
 
+// A step of one millionth either way divides every quantity, the lowest one a 64-bit integer holds
+// included (whose remainder by minus one is no integer operation the processor survives).
+TEST(IndivisibleQuantity, AStepOfOneMillionthDividesEveryQuantity) {
+  const double lowest = -9223372036854.775808;  // -2^63 millionths
+  for (const double rate : {0.001, -0.001}) {
+    EXPECT_TRUE(CFxIndivisibleQuantity::TestForIndivisibleQuantity(lowest, 0.001, rate)) << rate;
+    EXPECT_EQ(CFxIndivisibleQuantity::RoundForIndivisibleQuantity(lowest, 0.001, rate, qrl::ctUp), lowest) << rate;
+  }
+}
+
 }  // namespace
