@@ -62,18 +62,22 @@ Integer TContainedAction::Index() const {
 
 TComponent* TContainedAction::GetParentComponent() const { return FActionList; }
 
+// Each handler asked (the list's, the application's, the action's own) may close the form for
+// good, with this action: the request then counts as handled and goes no further.
 bool TContainedAction::Execute() {
+  const TComponentWatch<TContainedAction> self(this);
   if (FActionList && FActionList->ExecuteAction(this)) return true;
-  if (Application()->ActionEvent(this, false)) return true;
-  if (TBasicAction::Execute()) return true;
-  return DispatchToActiveForm(this, true);
+  if (!self || Application()->ActionEvent(this, false)) return true;
+  if (!self || TBasicAction::Execute()) return true;
+  return !self || DispatchToActiveForm(this, true);
 }
 
 bool TContainedAction::Update() {
+  const TComponentWatch<TContainedAction> self(this);
   if (FActionList && FActionList->UpdateAction(this)) return true;
-  if (Application()->ActionEvent(this, true)) return true;
-  if (TBasicAction::Update()) return true;
-  return DispatchToActiveForm(this, false);
+  if (!self || Application()->ActionEvent(this, true)) return true;
+  if (!self || TBasicAction::Update()) return true;
+  return !self || DispatchToActiveForm(this, false);
 }
 
 // ---- TCustomAction
@@ -193,8 +197,14 @@ bool TCustomAction::Suspended() const { return ActionList() && ActionList()->Sta
 
 bool TCustomAction::Execute() {
   if (Suspended()) return false;
+  // An update handler may close the form for good, with this action: nothing is executed then.
+  const TComponentWatch<TCustomAction> self(this);
   Update();
-  if (FEnabled && FAutoCheck && (!FChecked || FGroupIndex == 0)) SetChecked(!FChecked);
+  if (!self) return false;
+  if (FEnabled && FAutoCheck && (!FChecked || FGroupIndex == 0)) {
+    SetChecked(!FChecked);
+    if (!self) return false;
+  }
   return FEnabled && TContainedAction::Execute();
 }
 

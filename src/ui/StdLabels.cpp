@@ -142,9 +142,44 @@ void TCustomLabel::SetTransparent(bool AValue) {
   Invalidate();
 }
 
+namespace {
+
+/// AText with each tab widened to the next tab stop of its line, as a label shows it: the stops
+/// stand every eight average character widths (of ACanvas's font) from the line's start. A tab is
+/// widened by blanks, at least one. AIndex (an index into AText, -1: none), when given, follows its
+/// character into the result.
+String ExpandTabs(TCanvas& ACanvas, StringView AText, Integer* AIndex = nullptr) {
+  if (AText.find(u'\t') == StringView::npos) return String(AText);
+  const Integer stop = std::max<Integer>(1, 8 * ACanvas.TextWidth(u"x"));
+  const Integer blank = std::max<Integer>(1, ACanvas.TextWidth(u" "));
+  String out;
+  size_t lineStart = 0;
+  Integer moved = -1;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (AIndex && static_cast<Integer>(i) == *AIndex) moved = static_cast<Integer>(out.size());
+    const Char c = AText[i];
+    if (c != u'\t') {
+      out += c;
+      if (c == u'\r' || c == u'\n') lineStart = out.size();
+      continue;
+    }
+    const Integer at = ACanvas.TextWidth(StringView(out).substr(lineStart));
+    const Integer next = (at / stop + 1) * stop;
+    out.append(static_cast<size_t>(std::max<Integer>(1, (next - at + blank - 1) / blank)), u' ');
+  }
+  if (AIndex && *AIndex >= 0) *AIndex = moved;
+  return out;
+}
+
+}  // namespace
+
 String TCustomLabel::DisplayText() {
   const String text = GetLabelText();
-  return FShowAccelChar ? StripAccelChars(text) : text;
+  const String shown = FShowAccelChar ? StripAccelChars(text) : text;
+  if (shown.find(u'\t') == String::npos) return shown;
+  TCanvas canvas;
+  PrepareCanvas(canvas);
+  return ExpandTabs(canvas, shown);
 }
 
 void TCustomLabel::PrepareCanvas(TCanvas& ACanvas) { ACanvas.Font()->Assign(*Font()); }
@@ -206,7 +241,11 @@ void TCustomLabel::Paint() {
   const Integer lineHeight = Canvas()->TextHeight(u"Žy");
   // The hot key (the character after the first single "&") is underlined in the line that holds it.
   Integer hotKey = -1;
-  if (FShowAccelChar) StripAmpersands(GetLabelText(), hotKey);
+  if (FShowAccelChar) {
+    // Counted in the text as shown, its tabs widened.
+    const String stripped = StripAmpersands(GetLabelText(), hotKey);
+    if (hotKey >= 0) ExpandTabs(*Canvas(), stripped, &hotKey);
+  }
   std::vector<size_t> starts;
   const std::vector<String> lines = WrapTextLines(*Canvas(), DisplayText(), FWordWrap ? client.Width() : 0, &starts);
   Integer y = 0;

@@ -66,7 +66,9 @@ class TCustomLabel : public TGraphicControl {
   TWinControl* FocusControl() const noexcept { return FFocusControl; }
   void SetFocusControl(TWinControl* AValue) noexcept { FFocusControl = AValue; }
 
-  /// The label's text (GetLabelText) as shown: accelerator marks removed when ShowAccelChar.
+  /// The label's text (GetLabelText) as shown: accelerator marks removed when ShowAccelChar, and
+  /// each tab widened by blanks to the next tab stop of its line (every eight average character
+  /// widths).
   String DisplayText();
   /// The lines shown in the present width.
   std::vector<String> DisplayLines();

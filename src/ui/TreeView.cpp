@@ -115,8 +115,11 @@ void TTreeNode::SetExpanded(bool AValue) {
 
 void TTreeNode::Expand(bool ARecurse) {
   TCustomTreeView* view = TreeView();
+  // The view's events (OnExpanding, OnExpanded) may close the form for good, with the view and
+  // its nodes, this one among them: then nothing of them is touched.
+  const TComponentWatch<TCustomTreeView> viewThere(view);
   if (!FExpanded && HasChildren()) {
-    if (view && !view->CanExpand(this)) return;
+    if (view && (!view->CanExpand(this) || !viewThere)) return;
     if (FChildren.empty()) {
       // Nothing was made for it: the node has no children after all.
       FHasChildren = false;
@@ -126,20 +129,32 @@ void TTreeNode::Expand(bool ARecurse) {
     FExpanded = true;
     FOwner->Changed();
     if (view) view->Expand(this);
+    if (view && !viewThere) return;
   }
   if (ARecurse)
-    for (size_t i = 0; i < FChildren.size(); ++i) FChildren[i]->Expand(true);
+    for (size_t i = 0; i < FChildren.size(); ++i) {
+      FChildren[i]->Expand(true);
+      if (view && !viewThere) return;
+    }
 }
 
 void TTreeNode::Collapse(bool ARecurse) {
   TCustomTreeView* view = TreeView();
+  // As in Expand: OnCollapsing, OnChanging, OnChange and OnCollapsed may close the form for good.
+  const TComponentWatch<TCustomTreeView> viewThere(view);
   if (ARecurse)
-    for (auto& child : FChildren) child->Collapse(true);
+    for (size_t i = 0; i < FChildren.size(); ++i) {
+      FChildren[i]->Collapse(true);
+      if (view && !viewThere) return;
+    }
   if (!FExpanded) return;
-  if (view && !view->CanCollapse(this)) return;
+  if (view && (!view->CanCollapse(this) || !viewThere)) return;
   FExpanded = false;
   // A selected node inside goes away from the rows: the selection moves here.
-  if (view && view->FSelected && view->FSelected->HasAsParent(this)) view->SetSelected(this);
+  if (view && view->FSelected && view->FSelected->HasAsParent(this)) {
+    view->SetSelected(this);
+    if (!viewThere) return;
+  }
   FOwner->Changed();
   if (view) view->Collapse(this);
 }
@@ -153,8 +168,13 @@ bool TTreeNode::IsVisible() const noexcept {
 void TTreeNode::MakeVisible() {
   std::vector<TTreeNode*> chain;
   for (TTreeNode* p = FParent; p; p = p->FParent) chain.push_back(p);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Expand(false);
-  if (TCustomTreeView* view = TreeView(); view && IsVisible()) view->MakeRowVisible(view->RowOf(this));
+  TCustomTreeView* view = TreeView();
+  const TComponentWatch<TCustomTreeView> viewThere(view);  // OnExpanding may close the form
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    (*it)->Expand(false);
+    if (view && !viewThere) return;
+  }
+  if (view && IsVisible()) view->MakeRowVisible(view->RowOf(this));
 }
 
 bool TTreeNode::Selected() const noexcept {
@@ -489,7 +509,9 @@ void TCustomTreeView::NodeDeleting(TTreeNode* ANode) {
 
 void TCustomTreeView::SetSelected(TTreeNode* ANode) {
   if (ANode == FSelected) return;
-  if (!CanChange(ANode)) return;
+  // OnChanging may close the form for good, with this tree: then nothing of it is touched.
+  const TComponentWatch<TCustomTreeView> self(this);
+  if (!CanChange(ANode) || !self) return;
   FSelected = ANode;
   if (ANode) ANode->MakeVisible();
   Invalidate();

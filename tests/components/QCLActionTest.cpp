@@ -5,12 +5,14 @@
 
 #include <functional>
 
+#include "base/ScopeGuard.h"
 #include "components/QCLAction.h"
 #include "components/QCLCheckAction.h"
 #include "components/QCLControls.h"
 #include "components/QCLDelayedEvent.h"
 #include "components/QCLDialog.h"
 #include "components/QCLSeparatorAction.h"
+#include "ui/Actions.h"
 #include "FormCloser.h"
 #include "components/QclTestSupport.h"
 
@@ -291,6 +293,40 @@ TEST_F(QCLActionTest, AClickQueuedBeforeItsDialogWasFreedRunsNothing) {
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FCounter.Executions, 0);
   EXPECT_EQ(qcl::DelayedEventCount(), 0);
+}
+
+
+// A handler asked before the action's own (the action list's, the application's) closes the form as
+// the user clicks the button: the queued click ends there, the action's own handler does not run
+// and nothing of the freed action is touched.
+TEST_F(QCLActionTest, AHandlerAskedBeforeTheActionsOwnThatClosesTheFormEndsTheClick) {
+  struct TCloser : mvtest::TFormCloser {
+    using TFormCloser::TFormCloser;
+    void Action(vcl::TBasicAction*, bool&) { Close(); }
+  };
+  for (const bool byApplication : {false, true}) {
+    SCOPED_TRACE(byApplication ? "the application's" : "the list's");
+    TCloser closer(&FOrm);
+    auto* list = new vcl::TActionList(FOrm);
+    FAction->SetActionList(list);
+    FButton->OnClick =
+        vcl::TNotifyEvent(static_cast<qcl::TQCLCustAction*>(FAction), &qcl::TQCLCustAction::StandardClickEvent);
+    FButton->SetBounds(10, 10, 120, 25);
+    FOrm->Show();
+    vcl::Application()->ProcessMessages();
+    vcl::TScopeExit unhook([] { vcl::Application()->OnActionExecute = {}; });
+    if (byApplication)
+      vcl::Application()->OnActionExecute = {&closer, &TCloser::Action};
+    else
+      list->OnExecute = {&closer, &TCloser::Action};
+    FWs.Click(FButton->Handle(), {5, 5});
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(FCounter.Executions, 0);
+    EXPECT_EQ(qcl::DelayedEventCount(), 0);
+    if (!FOrm) MakeForm();
+  }
 }
 
 }  // namespace

@@ -539,3 +539,76 @@ TEST_F(QCLBasicControlsTest, TheFocusedItemOfAListATreeAndAGridIsMarkedByADotted
 }
 
 }  // namespace
+
+namespace {
+
+/// Closes the form from the tree's node events.
+struct TTreeFormCloser : mvtest::TFormCloser {
+  using TFormCloser::TFormCloser;
+  void Node(vcl::TObject*, vcl::TTreeNode*) { Close(); }
+  void Ask(vcl::TObject*, vcl::TTreeNode*, bool&) { Close(); }
+};
+
+// A handler of the tree asked as the user moves the selection, opens or closes a node (by the
+// keys, by the mouse on a node or its button) closes the form: the step that ran it ends there and
+// touches neither the freed tree nor its nodes.
+TEST_F(QCLBasicControlsTest, ATreeHandlerThatClosesTheFormEndsTheStepThatRanIt) {
+  enum TEvent { Changing, Change, Expanding, Expanded, Collapsing, Collapsed };
+  struct TCase {
+    const char* Name;
+    TEvent Event;
+    vcl::Word Key;  // 0: the mouse
+    bool OnButton;  // the mouse on the node's button
+    bool FirstOpen, ChildSelected;
+  };
+  const TCase cases[] = {
+      {"Down asks to change", Changing, vcl::VK_DOWN, false, false, false},
+      {"a click asks to change", Changing, 0, false, false, false},
+      {"Right asks to expand", Expanding, vcl::VK_RIGHT, false, false, false},
+      {"+ tells it expanded", Expanded, vcl::VK_ADD, false, false, false},
+      {"* tells it expanded, deep", Expanded, vcl::VK_MULTIPLY, false, false, false},
+      {"the button asks to expand", Expanding, 0, true, false, false},
+      {"Left asks to collapse", Collapsing, vcl::VK_LEFT, false, true, false},
+      {"the button asks to collapse", Collapsing, 0, true, true, false},
+      {"the button over a selected child asks to change", Changing, 0, true, true, true},
+      {"the button over a selected child tells the change", Change, 0, true, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTreeFormCloser closer(&FForm);
+    auto* tree = new qcl::TQCLTreeView(FForm);
+    tree->SetParent(FForm);
+    tree->SetBounds(10, 10, 200, 150);
+    vcl::TTreeNode* a = tree->Items()->Add(nullptr, u"Doklady");
+    vcl::TTreeNode* child = tree->Items()->AddChild(a, u"Faktury");
+    tree->Items()->AddChild(child, u"Přijaté");
+    tree->Items()->Add(nullptr, u"Výpisy");
+    if (c.FirstOpen) a->Expand(false);
+    tree->SetSelected(c.ChildSelected ? child : a);
+    tree->SetFocus();
+    Pump();
+    const vcl::TRect text = a->DisplayRect(true);
+    switch (c.Event) {
+      case Changing: tree->OnChanging = {&closer, &TTreeFormCloser::Ask}; break;
+      case Change: tree->OnChange = {&closer, &TTreeFormCloser::Node}; break;
+      case Expanding: tree->OnExpanding = {&closer, &TTreeFormCloser::Ask}; break;
+      case Expanded: tree->OnExpanded = {&closer, &TTreeFormCloser::Node}; break;
+      case Collapsing: tree->OnCollapsing = {&closer, &TTreeFormCloser::Ask}; break;
+      case Collapsed: tree->OnCollapsed = {&closer, &TTreeFormCloser::Node}; break;
+    }
+    if (c.Key != 0) {
+      FWs.PressKey(c.Key);
+    } else if (c.OnButton) {
+      FWs.Click(tree->Handle(), {text.Left - tree->Indent() / 2 - 2, (text.Top + text.Bottom) / 2});
+    } else {
+      const vcl::TRect other = tree->Items()->Item(tree->Items()->Count() - 1)->DisplayRect(true);
+      FWs.Click(tree->Handle(), {other.Left + 3, other.Top + 3});
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+    if (!FForm) NewForm();
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
@@ -360,6 +361,51 @@ TEST_F(LabelTest, WindowsStartedOnADenserScreenWriteInTheDesignFontScaledForIt) 
   }
   ASSERT_GT(inked[0], 5);
   EXPECT_GE(inked[1] * 4, inked[0] * 5) << "the text stands taller on the denser screen";
+}
+
+}  // namespace
+
+namespace {
+
+// A text laid out in columns with tabs: each tab reaches the next stop, every eight average
+// character widths from the line's start, so the columns of the lines stand one under another, in
+// either look; the hot key after a tab is underlined under its own character.
+TEST_F(LabelTest, TabsReachTheNextStopSoColumnsLineUp) {
+  FForm->Show();
+  for (const bool platformLook : {false, true}) {
+    SCOPED_TRACE(platformLook ? "platform look" : "system look");
+    std::optional<TScopedPlatformStyle> style;
+    if (platformLook) style.emplace();
+    FLabel->SetCaption(u"Účet:\t1\r\nČástka:\t2\r\n\tX\r\nPoznámka:\t&3");
+    FLabel->SetBounds(10, 10, 5, 5);
+    FLabel->AdjustBounds();
+    FForm->Invalidate();
+    vcl::Application()->ProcessMessages();
+    vcl::TBitmap measure;
+    measure.Canvas()->Font()->Assign(*FLabel->Font());
+    const Integer stop = 8 * measure.Canvas()->TextWidth(u"x"), lineHeight = measure.Canvas()->TextHeight(u"Žy");
+    const auto ink = static_cast<vcl::TColorRef>(vcl::ColorToRGB(FLabel->Font()->Color()));
+    const auto inked = [&](Integer AX, Integer ATop, Integer ABottom) {
+      for (Integer y = ATop; y < ABottom; ++y)
+        if (FWs.PixelAt(FForm->Handle(), {AX, y}) == ink) return true;
+      return false;
+    };
+    // Where the ink of the last character of each line starts, from the label's left (a glyph's
+    // ink may start a pixel into its cell, the same for every character).
+    const Integer expected[] = {stop, stop, stop, 2 * stop};
+    for (Integer line = 0; line < 4; ++line) {
+      SCOPED_TRACE(line);
+      const Integer top = FLabel->Top() + line * lineHeight, bottom = top + lineHeight - 4;
+      Integer x = FLabel->Left() + FLabel->Width() + 20;
+      while (x > 0 && !inked(x, top, bottom)) --x;
+      while (x > 0 && inked(x - 1, top, bottom)) --x;
+      EXPECT_GE(x - FLabel->Left(), expected[line]);
+      EXPECT_LE(x - FLabel->Left(), expected[line] + 1);
+    }
+    EXPECT_GE(FLabel->Width(), 2 * stop + measure.Canvas()->TextWidth(u"3")) << "sized to the widened text";
+    const Integer underline = FLabel->Top() + 4 * lineHeight - 3;
+    EXPECT_EQ(FWs.PixelAt(FForm->Handle(), {FLabel->Left() + 2 * stop + 1, underline}), ink) << "the hot key's line";
+  }
 }
 
 }  // namespace
