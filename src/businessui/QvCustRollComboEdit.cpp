@@ -223,8 +223,8 @@ void TQvCustRollComboEdit::ProcessValidateResult(dynsql::TQvValidate AType, core
   if (!alive) return;
   DoAfterValidate(AResult, AParams, AType);
   if (!alive) return;
-  UpdateConnectedControl(false);
-  if (!FWasKeyDown) FTextBeforeKeyDown = Text();
+  UpdateConnectedControl(false);  // the label sized to the record's text may close the form
+  if (alive && !FWasKeyDown) FTextBeforeKeyDown = Text();
 }
 
 void TQvCustRollComboEdit::ApplyValidationResult(core::TQvParameters* AParams) {
@@ -245,6 +245,9 @@ void TQvCustRollComboEdit::WriteDataTextToField() {
   ValidateEdit();
   if (!IsDataLinkActive() || !DataLink()->Editing() || !DataSetEditingState(DataLink()) || !Field()) return;
   vcl::TField* field = Field();
+  // The form may be closed for good while the user reads why identifiers were left out, or by the
+  // look-up of those kept, and the field's events may free it too: with this edit and its record.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   bool cut = false;
   if (GetMultiChoice() && (field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) &&
       field->Size() < static_cast<vcl::Integer>(FDataText.size())) {
@@ -260,10 +263,11 @@ void TQvCustRollComboEdit::WriteDataTextToField() {
     const vcl::Integer dropped = countOf(whole) - countOf(kept);
     qcl::QCLMessageBox::ShowMessage(SRollTooManyLinksCaption, vcl::Format(SRollTooManyLinks, {dropped}),
                                     core::mdInformation, false, vcl::GetParentForm(this), 0);
+    if (!alive) return;
     ApplyDataText(kept, false);
+    if (!alive || !IsDataLinkActive() || !DataSetEditingState(DataLink()) || !Field()) return;
     cut = true;
   }
-  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // the field's events may free it
   WriteFieldText();
   if (cut && alive) ShowFieldValue();
 }
@@ -565,7 +569,9 @@ void TQvCustRollComboEdit::SetConnectedControl(vcl::TControl* AValue) {
   if (AValue && !HasPublishedCaption(AValue))
     throw vcl::Exception(
         vcl::Format(SRollControlWithoutCaption, {AValue->ClassName() + u"." + AValue->Name()}));
-  ClearConnectedCaption();
+  // The label left, emptied, may size itself, and its OnResize close the form for good, with this
+  // edit: nothing is connected then.
+  if (!vcl::Survives(this, [this] { ClearConnectedCaption(); })) return;
   if (FConnectedControl) FConnectedControl->RemoveFreeNotification(this);
   FConnectedControl = AValue;
   FHasActualConnectedControlText = false;

@@ -1649,3 +1649,104 @@ TEST_F(RollComboEditTest, AFieldThatChangesTheWrittenIdentifierIsReadBackOnceAnd
 }
 
 }  // namespace
+
+namespace {
+
+// The connected label sizes itself to the record's text, and the edit's width and the label's place
+// follow a layout: the OnResize of either may close the form for good. Whether the label takes the
+// record of a code confirmed with Enter, the edit's menu restores the default layout, or a dialog
+// gives the edit its stored layout as it shows, nothing of the freed edit is touched afterwards.
+TEST_F(RollComboEditTest, AnOnResizeThatFreesTheFormAsTheLabelOrTheLayoutChangesLeavesTheFreedEditUntouched) {
+  enum TStep { kEnter, kMenuDefault, kProgramLayout, kOtherLabel };
+  struct TCase {
+    const char* What;
+    TStep Step;
+    bool EditResizes;  // the edit's OnResize closes the form; else the label's
+  };
+  const TCase cases[] = {
+      {"Enter on a code shown as typed, the label", kEnter, false},
+      {"the menu's default layout, the edit", kMenuDefault, true},
+      {"the menu's default layout, the label", kMenuDefault, false},
+      {"a packed layout given by the program, the edit", kProgramLayout, true},
+      {"a packed layout given by the program, the label", kProgramLayout, false},
+      {"another label connected, the one left", kOtherLabel, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EnsureForm();
+    if (!FLabel || FLabel->Owner() != FForm) {
+      FLabel = new vcl::TLabel(FForm);
+      FLabel->SetParent(FForm);
+      FLabel->SetBounds(220, 12, 200, 17);
+    }
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetConnectedControl(FLabel);
+    edit->SetConnectedControlField(u"Name");
+    if (c.Step == kMenuDefault || c.Step == kOtherLabel) edit->SetDataText(kKB);
+    if (c.Step == kMenuDefault) edit->SetPackedExtraProperties(u"Name;Code;150;230;180");
+    ShowFocused(edit);
+    if (c.Step == kEnter) Type(u"0800");
+    mvtest::TFormCloser closer(&FForm);
+    if (c.EditResizes)
+      edit->OnResize = {&closer, &mvtest::TFormCloser::Close};
+    else
+      FLabel->OnResize = {&closer, &mvtest::TFormCloser::Close};
+    switch (c.Step) {
+      case kEnter: Press(vcl::VK_RETURN); break;
+      case kMenuDefault:
+        FWs.Click(edit->Handle(), {20, 10}, vcl::mbRight);
+        for (int i = 0; i < 4; ++i) FWs.PressKey(vcl::VK_DOWN);  // the fifth entry, behind a separator
+        FWs.PressKey(vcl::VK_RETURN);
+        Run();
+        break;
+      case kProgramLayout: edit->SetPackedExtraProperties(u"Name;Code;150;230;180"); break;
+      case kOtherLabel: {
+        auto* other = new vcl::TLabel(FForm);
+        other->SetParent(FForm);
+        edit->SetConnectedControl(other);
+        break;
+      }
+    }
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+    FLabel = nullptr;
+  }
+  EnsureForm();  // for TearDown
+}
+
+}  // namespace
+
+namespace {
+
+// Codes confirmed with Enter that do not all fit the field: the user is told how many were left
+// out, and the form may be closed for good while that message waits. Nothing of the freed edit is
+// touched afterwards, and the record is left as it was.
+TEST_F(MultiChoiceTest, AFormFreedWhileTheCutIdentifiersAreReportedLeavesTheFreedEditUntouched) {
+  auto* edit = MakeEdit();
+  edit->SetWhisperer(false);
+  edit->SetDataSource(&FSource);
+  edit->SetDataField(u"Banks");
+  edit->SetMultiChoice(true);
+  ShowFocused(edit);
+  FData.Edit();
+  Type(u"0800,0300,0100");
+  mvtest::TFormCloser closer(&FForm);
+  int boxes = 0;
+  Later([&] {
+    if (auto* box = Shown<qcl::TQCLMessageBoxForm>()) {
+      ++boxes;
+      closer.Close();
+      box->SetModalResult(vcl::mrOk);
+    }
+  });
+  Press(vcl::VK_RETURN);
+  Wait(10);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  EXPECT_EQ(U8(FData.FieldByName(u"Banks").AsString()), "");
+  EnsureForm();  // for TearDown
+}
+
+}  // namespace
