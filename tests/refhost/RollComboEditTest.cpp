@@ -1657,7 +1657,14 @@ namespace {
 // record of a code confirmed with Enter, the edit's menu restores the default layout, or a dialog
 // gives the edit its stored layout as it shows, nothing of the freed edit is touched afterwards.
 TEST_F(RollComboEditTest, AnOnResizeThatFreesTheFormAsTheLabelOrTheLayoutChangesLeavesTheFreedEditUntouched) {
-  enum TStep { kEnter, kMenuDefault, kProgramLayout, kOtherLabel };
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+         Integer, const String&) {
+        AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
+        return true;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  enum TStep { kEnter, kSuggestionClick, kButton, kCtrlDelete, kNextRecord, kMenuDefault, kProgramLayout, kOtherLabel };
   struct TCase {
     const char* What;
     TStep Step;
@@ -1665,6 +1672,10 @@ TEST_F(RollComboEditTest, AnOnResizeThatFreesTheFormAsTheLabelOrTheLayoutChanges
   };
   const TCase cases[] = {
       {"Enter on a code shown as typed, the label", kEnter, false},
+      {"a click on a suggestion, the label", kSuggestionClick, false},
+      {"the button's pick, the label", kButton, false},
+      {"Ctrl+Delete, the label", kCtrlDelete, false},
+      {"the next record of a bound edit, the label", kNextRecord, false},
       {"the menu's default layout, the edit", kMenuDefault, true},
       {"the menu's default layout, the label", kMenuDefault, false},
       {"a packed layout given by the program, the edit", kProgramLayout, true},
@@ -1679,14 +1690,26 @@ TEST_F(RollComboEditTest, AnOnResizeThatFreesTheFormAsTheLabelOrTheLayoutChanges
       FLabel->SetParent(FForm);
       FLabel->SetBounds(220, 12, 200, 17);
     }
-    auto* edit = MakeEdit();
-    edit->SetWhisperer(false);
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
+    data.Open();
+    data.AppendRecord({vcl::Variant(kKB)});
+    data.AppendRecord({vcl::Variant(kCS)});
+    data.First();
+    vcl::TDataSource source;
+    auto* edit = c.Step == kNextRecord ? MakeBoundEdit(data, source) : MakeEdit();
+    edit->SetWhisperer(c.Step == kSuggestionClick);
     edit->SetConnectedControl(FLabel);
     edit->SetConnectedControlField(u"Name");
-    if (c.Step == kMenuDefault || c.Step == kOtherLabel) edit->SetDataText(kKB);
+    if (c.Step == kMenuDefault || c.Step == kOtherLabel || c.Step == kCtrlDelete) edit->SetDataText(kKB);
     if (c.Step == kMenuDefault) edit->SetPackedExtraProperties(u"Name;Code;150;230;180");
     ShowFocused(edit);
     if (c.Step == kEnter) Type(u"0800");
+    if (c.Step == kSuggestionClick) {
+      Type(u"08");
+      Wait(600);
+      ASSERT_TRUE(edit->IsPopupVisible());
+    }
     mvtest::TFormCloser closer(&FForm);
     if (c.EditResizes)
       edit->OnResize = {&closer, &mvtest::TFormCloser::Close};
@@ -1694,6 +1717,16 @@ TEST_F(RollComboEditTest, AnOnResizeThatFreesTheFormAsTheLabelOrTheLayoutChanges
       FLabel->OnResize = {&closer, &mvtest::TFormCloser::Close};
     switch (c.Step) {
       case kEnter: Press(vcl::VK_RETURN); break;
+      case kSuggestionClick: {
+        auto* list = Popup(edit)->List();
+        const vcl::TRect r = list->ItemRect(0);
+        FWs.Click(list->Handle(), {r.Left + 5, r.Top + 5});
+        Run();
+        break;
+      }
+      case kButton: Press(vcl::VK_DOWN, vcl::ssAlt); FWs.KeyUp(vcl::VK_MENU, 0); Run(); break;
+      case kCtrlDelete: Press(vcl::VK_DELETE, vcl::ssCtrl); break;
+      case kNextRecord: data.Next(); break;
       case kMenuDefault:
         FWs.Click(edit->Handle(), {20, 10}, vcl::mbRight);
         for (int i = 0; i < 4; ++i) FWs.PressKey(vcl::VK_DOWN);  // the fifth entry, behind a separator
