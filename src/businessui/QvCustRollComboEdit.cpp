@@ -94,7 +94,9 @@ void TQvCustRollComboEdit::SetSecurityMask(vcl::Integer AValue) {
 }
 
 vcl::IPtr<dynsql::IQvRoll> TQvCustRollComboEdit::GetRoll() {
-  if (!FRoll) LoadRoll(FClassID, FSecurityMask);
+  if (FRoll) return FRoll;
+  // OnAfterLoadRoll may close the form for good, with this edit: a freed edit has no roll.
+  if (!vcl::Survives(this, [this] { LoadRoll(FClassID, FSecurityMask); })) return nullptr;
   return FRoll;
 }
 
@@ -109,7 +111,8 @@ void TQvCustRollComboEdit::LoadRoll(const vcl::TGUID& AClassID, vcl::Integer AMa
   if (!vcl::Supports(context.get(), factory)) return;
   FRoll = factory->GetRoll(AClassID, AMask);
   if (!FRoll) return;
-  if (OnAfterLoadRoll) OnAfterLoadRoll(this, FRoll);
+  if (OnAfterLoadRoll && !vcl::Survives(this, [this] { OnAfterLoadRoll(this, FRoll); })) return;
+  if (!FRoll) return;  // the handler let the roll go
   vcl::TStringList names;
   FRoll->EditableFields(&names, nullptr);
   if (names.Count() > 0 && !FDisableRollPopupMenu) BuildPopupMenu();
@@ -313,7 +316,8 @@ void TQvCustRollComboEdit::SetDataText(const vcl::String& AValue) {
 bool TQvCustRollComboEdit::IsEmpty() { return core::IsEmptyOID(DataText()); }
 
 void TQvCustRollComboEdit::Prefill() {
-  ApplyDataText(u"", false);
+  // The look-up's handlers may close the form for good, with this edit.
+  if (!vcl::Survives(this, [this] { ApplyDataText(u"", false); })) return;
   RollValidate(dynsql::vkPrefill);
 }
 
@@ -645,8 +649,7 @@ void TQvCustRollComboEdit::WMPaste(vcl::TMessage& M) {
 }
 
 void TQvCustRollComboEdit::WMContextMenu(vcl::TMessage& M) {
-  GetRoll();
-  if (!FRollMenu) return;
+  if (!vcl::Survives(this, [this] { GetRoll(); }) || !FRollMenu) return;
   // At the mouse point, or under the edit's left edge when the keyboard asked (-1, -1).
   vcl::TPoint at{static_cast<int16_t>(M.LParam & 0xFFFF), static_cast<int16_t>((M.LParam >> 16) & 0xFFFF)};
   if (at.X == -1 && at.Y == -1) at = ClientToScreen({0, Height()});

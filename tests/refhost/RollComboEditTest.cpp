@@ -1783,3 +1783,44 @@ TEST_F(MultiChoiceTest, AFormFreedWhileTheCutIdentifiersAreReportedLeavesTheFree
 }
 
 }  // namespace
+
+namespace {
+
+// The roll is made when the edit first needs it, and OnAfterLoadRoll hears of it: a handler that
+// closes the form for good (the roll found unfit for the dialog, say) takes the edit with it, as the
+// user confirms a code, opens the edit's menu or asks for the pick, or as the program gives the edit
+// its value. Nothing of the freed edit is touched afterwards.
+TEST_F(RollComboEditTest, AnOnAfterLoadRollThatFreesTheFormLeavesTheFreedEditUntouched) {
+  enum TWay { kEnter, kMenu, kButton, kDataText };
+  const struct {
+    const char* What;
+    TWay Way;
+  } cases[] = {
+      {"Enter on a typed code", kEnter},
+      {"a right click opening the edit's menu", kMenu},
+      {"the button's pick", kButton},
+      {"a value given by the program", kDataText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EnsureForm();
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetComplete(false);
+    mvtest::TFormCloser closer(&FForm);
+    edit->OnAfterLoadRoll = [&closer](vcl::TObject*, const vcl::IPtr<dynsql::IQvRoll>&) { closer.Close(); };
+    ShowFocused(edit);
+    switch (c.Way) {
+      case kEnter: Type(u"0800"); Press(vcl::VK_RETURN); break;
+      case kMenu: FWs.Click(edit->Handle(), {20, 10}, vcl::mbRight); Run(); break;
+      case kButton: Press(vcl::VK_DOWN, vcl::ssAlt); FWs.KeyUp(vcl::VK_MENU, 0); Run(); break;
+      case kDataText: edit->SetDataText(kKB); break;
+    }
+    Wait(10);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  EnsureForm();  // for TearDown
+}
+
+}  // namespace
