@@ -38,6 +38,24 @@ constexpr char16_t kCS[] = u"0000000008";   // Česká spořitelna, 0800
 constexpr char16_t kCSOB[] = u"0000000009";  // ČSOB (CZ), 0300
 constexpr char16_t kKB[] = u"0000000015";    // Komerční banka (CZ), 0100
 
+/// While it lives, the roll's window that the button opens chooses the record AID at once.
+class TRollWindowChoosing {
+ public:
+  explicit TRollWindowChoosing(const char16_t* AID)
+      : FPrevious(businessui::SetRollComboEditShowRoll(
+            [AID](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+                  Integer, const String&) {
+              AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(AID);
+              return true;
+            })) {}
+  ~TRollWindowChoosing() { businessui::SetRollComboEditShowRoll(FPrevious); }
+  TRollWindowChoosing(const TRollWindowChoosing&) = delete;
+  TRollWindowChoosing& operator=(const TRollWindowChoosing&) = delete;
+
+ private:
+  businessui::TQvShowRollByCLSID FPrevious;
+};
+
 class RollComboEditTest : public QclFixture {
  protected:
   vcl::TForm* FForm = nullptr;
@@ -1361,13 +1379,7 @@ TEST_F(RollComboEditTest, AnOnAdmitThatFreesTheFormLeavesTheFreedEditUntouched) 
       {"the button's pick", kButton},
       {"Ctrl+Delete", kCtrlDelete},
   };
-  auto previous = businessui::SetRollComboEditShowRoll(
-      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
-         Integer, const String&) {
-        AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
-        return true;
-      });
-  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  const TRollWindowChoosing choosing(kKB);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     int admitted = 0;
@@ -1657,13 +1669,7 @@ namespace {
 // record of a code confirmed with Enter, the edit's menu restores the default layout, or a dialog
 // gives the edit its stored layout as it shows, nothing of the freed edit is touched afterwards.
 TEST_F(RollComboEditTest, AnOnResizeThatFreesTheFormAsTheLabelOrTheLayoutChangesLeavesTheFreedEditUntouched) {
-  auto previous = businessui::SetRollComboEditShowRoll(
-      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
-         Integer, const String&) {
-        AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
-        return true;
-      });
-  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  const TRollWindowChoosing choosing(kKB);
   enum TStep { kEnter, kSuggestionClick, kButton, kCtrlDelete, kNextRecord, kMenuDefault, kProgramLayout, kOtherLabel };
   struct TCase {
     const char* What;
