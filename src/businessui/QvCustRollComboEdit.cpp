@@ -94,7 +94,9 @@ void TQvCustRollComboEdit::SetSecurityMask(vcl::Integer AValue) {
 }
 
 vcl::IPtr<dynsql::IQvRoll> TQvCustRollComboEdit::GetRoll() {
-  if (!FRoll) LoadRoll(FClassID, FSecurityMask);
+  if (FRoll) return FRoll;
+  // OnAfterLoadRoll may close the form for good, with this edit: a freed edit has no roll.
+  if (!vcl::Survives(this, [this] { LoadRoll(FClassID, FSecurityMask); })) return nullptr;
   return FRoll;
 }
 
@@ -109,7 +111,8 @@ void TQvCustRollComboEdit::LoadRoll(const vcl::TGUID& AClassID, vcl::Integer AMa
   if (!vcl::Supports(context.get(), factory)) return;
   FRoll = factory->GetRoll(AClassID, AMask);
   if (!FRoll) return;
-  if (OnAfterLoadRoll) OnAfterLoadRoll(this, FRoll);
+  if (OnAfterLoadRoll && !vcl::Survives(this, [this] { OnAfterLoadRoll(this, FRoll); })) return;
+  if (!FRoll) return;  // the handler let the roll go
   vcl::TStringList names;
   FRoll->EditableFields(&names, nullptr);
   if (names.Count() > 0 && !FDisableRollPopupMenu) BuildPopupMenu();
@@ -223,8 +226,8 @@ void TQvCustRollComboEdit::ProcessValidateResult(dynsql::TQvValidate AType, core
   if (!alive) return;
   DoAfterValidate(AResult, AParams, AType);
   if (!alive) return;
-  UpdateConnectedControl(false);
-  if (!FWasKeyDown) FTextBeforeKeyDown = Text();
+  UpdateConnectedControl(false);  // the label sized to the record's text may close the form
+  if (alive && !FWasKeyDown) FTextBeforeKeyDown = Text();
 }
 
 void TQvCustRollComboEdit::ApplyValidationResult(core::TQvParameters* AParams) {
@@ -245,6 +248,9 @@ void TQvCustRollComboEdit::WriteDataTextToField() {
   ValidateEdit();
   if (!IsDataLinkActive() || !DataLink()->Editing() || !DataSetEditingState(DataLink()) || !Field()) return;
   vcl::TField* field = Field();
+  // The form may be closed for good while the user reads why identifiers were left out, or by the
+  // look-up of those kept, and the field's events may free it too: with this edit and its record.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   bool cut = false;
   if (GetMultiChoice() && (field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) &&
       field->Size() < static_cast<vcl::Integer>(FDataText.size())) {
@@ -260,10 +266,11 @@ void TQvCustRollComboEdit::WriteDataTextToField() {
     const vcl::Integer dropped = countOf(whole) - countOf(kept);
     qcl::QCLMessageBox::ShowMessage(SRollTooManyLinksCaption, vcl::Format(SRollTooManyLinks, {dropped}),
                                     core::mdInformation, false, vcl::GetParentForm(this), 0);
+    if (!alive) return;
     ApplyDataText(kept, false);
+    if (!alive || !IsDataLinkActive() || !DataSetEditingState(DataLink()) || !Field()) return;
     cut = true;
   }
-  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // the field's events may free it
   WriteFieldText();
   if (cut && alive) ShowFieldValue();
 }
@@ -309,7 +316,8 @@ void TQvCustRollComboEdit::SetDataText(const vcl::String& AValue) {
 bool TQvCustRollComboEdit::IsEmpty() { return core::IsEmptyOID(DataText()); }
 
 void TQvCustRollComboEdit::Prefill() {
-  ApplyDataText(u"", false);
+  // The look-up's handlers may close the form for good, with this edit.
+  if (!vcl::Survives(this, [this] { ApplyDataText(u"", false); })) return;
   RollValidate(dynsql::vkPrefill);
 }
 
@@ -565,7 +573,9 @@ void TQvCustRollComboEdit::SetConnectedControl(vcl::TControl* AValue) {
   if (AValue && !HasPublishedCaption(AValue))
     throw vcl::Exception(
         vcl::Format(SRollControlWithoutCaption, {AValue->ClassName() + u"." + AValue->Name()}));
-  ClearConnectedCaption();
+  // The label left, emptied, may size itself, and its OnResize close the form for good, with this
+  // edit: nothing is connected then.
+  if (!vcl::Survives(this, [this] { ClearConnectedCaption(); })) return;
   if (FConnectedControl) FConnectedControl->RemoveFreeNotification(this);
   FConnectedControl = AValue;
   FHasActualConnectedControlText = false;
@@ -639,8 +649,7 @@ void TQvCustRollComboEdit::WMPaste(vcl::TMessage& M) {
 }
 
 void TQvCustRollComboEdit::WMContextMenu(vcl::TMessage& M) {
-  GetRoll();
-  if (!FRollMenu) return;
+  if (!vcl::Survives(this, [this] { GetRoll(); }) || !FRollMenu) return;
   // At the mouse point, or under the edit's left edge when the keyboard asked (-1, -1).
   vcl::TPoint at{static_cast<int16_t>(M.LParam & 0xFFFF), static_cast<int16_t>((M.LParam >> 16) & 0xFFFF)};
   if (at.X == -1 && at.Y == -1) at = ClientToScreen({0, Height()});

@@ -515,11 +515,15 @@ void TQvCustRollComboEdit::SetExtraProperties(const vcl::String& ATextField, con
   }
   SetTextField(ATextField);
   SetConnectedControlField(AConnectedControlField);
+  // The OnResize of the sized control or of the label may close the form for good, with this edit:
+  // the layout ends there.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   GetControlForSizing()->SetWidth(AWidth);
-  if (FConnectedControl) {
-    FConnectedControl->SetLeft(AConnectedControlLeft);
-    FConnectedControl->SetWidth(AConnectedControlWidth);
-  }
+  if (!alive) return;
+  if (FConnectedControl) FConnectedControl->SetLeft(AConnectedControlLeft);
+  if (!alive) return;
+  if (FConnectedControl) FConnectedControl->SetWidth(AConnectedControlWidth);
+  if (!alive) return;
   FHasActualConnectedControlText = false;
   if (!RefreshDataText()) return;
   ApplyReadOnly();

@@ -187,17 +187,30 @@ bool TQvShowRoll::Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCus
       vcl::TScopeExit release([&alive] {
         if (alive) alive->Release();
       });
+      // The site's code run as it links or is asked for its size may close the form for good: the
+      // call then ends as a form closed by the user does, unanswered unless the site answered.
+      const auto formGone = [&] {
+        if (alive) return false;
+        if (request->GetStatus() == core::srsWaiting) request->Cancel();
+        result = request->GetResult();
+        AParams->Assign(request->GetParams());
+        return true;
+      };
       form->InitSite(site, siteCommand);
+      if (formGone()) break;
       vcl::Integer minW = form->Constraints()->MinWidth(), minH = form->Constraints()->MinHeight();
       vcl::Integer maxW = form->Constraints()->MaxWidth(), maxH = form->Constraints()->MaxHeight();
       site->GetConstraints(minW, minH, maxW, maxH);
+      if (formGone()) break;
       // A site may ask for a form larger than any screen holds: it gets the screen at most.
       form->Constraints()->SetMinWidth(std::min(minW, vcl::Screen()->Width()));
       form->Constraints()->SetMinHeight(std::min(minH, vcl::Screen()->Height()));
       form->Constraints()->SetMaxWidth(maxW);
       form->Constraints()->SetMaxHeight(maxH);
       form->NormalizePosition(CallerRect(*AParams));
-      form->SetCaption(site->GetCaption());
+      const vcl::String caption = site->GetCaption();
+      if (formGone()) break;
+      form->SetCaption(caption);
       form->SetWaitWinBoard();
       ShowFormModal(form, parentForm.Get(), request);
       // A form that let its site go (closed by the user, or freed) ends the call unanswered: a

@@ -342,6 +342,9 @@ void TQvCustomSiteContainer::SetActiveControl(vcl::TWinControl* AValue) {
 
 void TQvCustomSiteContainer::SetVisible(bool AValue) {
   if (FVisible == AValue) return;
+  // A moved piece's OnResize may close the form for good, which lets go of this container, perhaps
+  // its last holder: it stays until the call ends.
+  vcl::IPtr<core::IQvSiteContainer> keepAlive(static_cast<core::IQvSiteContainer*>(this));
   if (!AValue && FFocused) SetFocused(false);
   FVisible = AValue;
   if (!AValue && FSite)

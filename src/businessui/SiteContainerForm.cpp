@@ -259,7 +259,10 @@ void TSiteContainerForm::DoShow() {
 void TSiteContainerForm::FormHide(vcl::TObject* Sender) {
   (void)Sender;
   if (!FContainer || FContainer->GetFrozen()) return;
-  FContainer->SetFocused(false);
+  vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(FContainer));
+  // The site's handlers, and the OnResize of its pieces going home, may free the form: nothing of
+  // it is touched afterwards.
+  if (!vcl::Survives(this, [&] { FContainer->SetFocused(false); })) return;
   // The site's Deactivate may have shown the form again: its container stays shown with it.
   if (FContainer && !Visible()) FContainer->SetVisible(false);
 }

@@ -445,3 +445,62 @@ TEST_F(ShowRollCommand, ACallersFormFreedDuringAPassIsNotTheNextPassesParent) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A roll site that closes its roll form for good at the call named When: as the form asks it for
+/// its size or for its caption.
+class TFormFreeingRollSite : public TScriptedSite {
+ public:
+  using TScriptedSite::TScriptedSite;
+  std::string When;
+  int Freed = 0;
+  void GetConstraints(vcl::Integer& AMinWidth, vcl::Integer& AMinHeight, vcl::Integer& AMaxWidth,
+                      vcl::Integer& AMaxHeight) override {
+    TScriptedSite::GetConstraints(AMinWidth, AMinHeight, AMaxWidth, AMaxHeight);
+    Run("GetConstraints");
+  }
+  String GetCaption() override {
+    Run("GetCaption");
+    return TScriptedSite::GetCaption();
+  }
+
+ private:
+  void Run(const char* AWhen) {
+    auto* container = dynamic_cast<businessui::TQvFormSiteContainer*>(FContainer.get());
+    if (When == AWhen && Freed == 0 && container && container->Form()) {
+      ++Freed;
+      container->Form()->Free();
+    }
+  }
+};
+
+// The roll site's own code may close the roll form for good before the form is shown: as the
+// form asks it for its size limits or for its caption. The command ends there,
+// unanswered, as for a form the user closed, and touches nothing of the freed form.
+TEST_F(ShowRollCommand, ASiteThatFreesItsRollFormBeforeItShowsEndsTheCallUnanswered) {
+  for (const char* when : {"GetConstraints", "GetCaption"}) {
+    SCOPED_TRACE(when);
+    Arrange("");
+    vcl::IPtr<TFormFreeingRollSite> made;
+    FContext->FMakeSite = [this, &made, when] {
+      auto site = vcl::New<TFormFreeingRollSite>(FLog);
+      site->FContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get()));
+      site->When = when;
+      FSite = site.get();
+      made = site;
+      return vcl::IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(site.get()));
+    };
+    FForms.clear();
+    FRoll->FCaching = false;  // a new site for each case
+    core::TQvParameters params;
+    EXPECT_FALSE(Run(params));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Freed, 1);
+    EXPECT_EQ(FForms, "") << "no form was shown";
+    EXPECT_EQ(params.ParamAsInteger(u"_RollMask", 0), 6) << "the request's parameters came back";
+    Pump();
+  }
+}
+
+}  // namespace

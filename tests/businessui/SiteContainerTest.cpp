@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "FormCloser.h"
 #include "SiteFixture.h"
 #include "SiteTestSupport.h"
 #include "base/Exceptions.h"
@@ -492,6 +493,45 @@ TEST_F(SiteContainer, ASiteThatFreesItsFormLeavesTheFreedFormUntouched) {
     EXPECT_EQ(FForm, nullptr);
     EXPECT_EQ(site->FPanel->Parent(), site->FForm.get()) << "the site's panel is back in the site's form";
     Pump();
+  }
+}
+
+// The site's panel fills the form's client area: it takes the host's size as the container shows
+// and its own form's as it hides, and its OnResize may close the container's form for good there.
+// The switch ends with the freed form: the site gets its pieces back, and nothing of the freed form
+// or its hosts is touched afterwards.
+TEST_F(SiteContainer, APinnedPanelWhoseOnResizeFreesTheFormLeavesTheFreedFormUntouched) {
+  for (const bool hiding : {false, true}) {
+    SCOPED_TRACE(hiding ? "the container hides" : "the container shows");
+    auto site = Linked();
+    site->FForm->SetBounds(0, 0, 300, 200);
+    site->FPanel->SetAlign(vcl::alClient);
+    FForm->SetBounds(0, 0, 640, 480);
+    if (hiding) FForm->Show();
+    Pump();
+    vcl::TForm* form = FForm;
+    mvtest::TFormCloser closer(&form);
+    // Once: the panel resizes again as it goes home to the site's form.
+    struct TOnce : vcl::TObject {
+      mvtest::TFormCloser* Closer = nullptr;
+      void Resize(vcl::TObject*) {
+        if (Closer->Count == 0) Closer->Close();
+      }
+    } once;
+    once.Closer = &closer;
+    site->FPanel->OnResize = {&once, &TOnce::Resize};
+    if (hiding)
+      FForm->Hide();
+    else
+      FForm->Show();
+    FForm = nullptr;
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    site->FPanel->OnResize = {};
+    if (form) form->Free();
+    EXPECT_EQ(site->FPanel->Parent(), site->FForm.get()) << "the site's panel is back in the site's form";
+    EXPECT_EQ(site->FStatusbar->Parent(), site->FForm.get());
   }
 }
 

@@ -38,6 +38,24 @@ constexpr char16_t kCS[] = u"0000000008";   // Česká spořitelna, 0800
 constexpr char16_t kCSOB[] = u"0000000009";  // ČSOB (CZ), 0300
 constexpr char16_t kKB[] = u"0000000015";    // Komerční banka (CZ), 0100
 
+/// While it lives, the roll's window that the button opens chooses the record AID at once.
+class TRollWindowChoosing {
+ public:
+  explicit TRollWindowChoosing(const char16_t* AID)
+      : FPrevious(businessui::SetRollComboEditShowRoll(
+            [AID](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+                  Integer, const String&) {
+              AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(AID);
+              return true;
+            })) {}
+  ~TRollWindowChoosing() { businessui::SetRollComboEditShowRoll(FPrevious); }
+  TRollWindowChoosing(const TRollWindowChoosing&) = delete;
+  TRollWindowChoosing& operator=(const TRollWindowChoosing&) = delete;
+
+ private:
+  businessui::TQvShowRollByCLSID FPrevious;
+};
+
 class RollComboEditTest : public QclFixture {
  protected:
   vcl::TForm* FForm = nullptr;
@@ -1361,13 +1379,7 @@ TEST_F(RollComboEditTest, AnOnAdmitThatFreesTheFormLeavesTheFreedEditUntouched) 
       {"the button's pick", kButton},
       {"Ctrl+Delete", kCtrlDelete},
   };
-  auto previous = businessui::SetRollComboEditShowRoll(
-      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
-         Integer, const String&) {
-        AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
-        return true;
-      });
-  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  const TRollWindowChoosing choosing(kKB);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     int admitted = 0;
@@ -1646,6 +1658,175 @@ TEST_F(RollComboEditTest, AFieldThatChangesTheWrittenIdentifierIsReadBackOnceAnd
     FForm = nullptr;
   }
   EnsureForm();
+}
+
+}  // namespace
+
+namespace {
+
+// The connected label sizes itself to the record's text, and the edit's width and the label's place
+// follow a layout: the OnResize of either may close the form for good. Whether the label takes the
+// record of a code confirmed with Enter, the edit's menu restores the default layout, or a dialog
+// gives the edit its stored layout as it shows, nothing of the freed edit is touched afterwards.
+TEST_F(RollComboEditTest, AnOnResizeThatFreesTheFormAsTheLabelOrTheLayoutChangesLeavesTheFreedEditUntouched) {
+  const TRollWindowChoosing choosing(kKB);
+  enum TStep { kEnter, kSuggestionClick, kButton, kCtrlDelete, kNextRecord, kMenuDefault, kProgramLayout, kOtherLabel };
+  struct TCase {
+    const char* What;
+    TStep Step;
+    bool EditResizes;  // the edit's OnResize closes the form; else the label's
+  };
+  const TCase cases[] = {
+      {"Enter on a code shown as typed, the label", kEnter, false},
+      {"a click on a suggestion, the label", kSuggestionClick, false},
+      {"the button's pick, the label", kButton, false},
+      {"Ctrl+Delete, the label", kCtrlDelete, false},
+      {"the next record of a bound edit, the label", kNextRecord, false},
+      {"the menu's default layout, the edit", kMenuDefault, true},
+      {"the menu's default layout, the label", kMenuDefault, false},
+      {"a packed layout given by the program, the edit", kProgramLayout, true},
+      {"a packed layout given by the program, the label", kProgramLayout, false},
+      {"another label connected, the one left", kOtherLabel, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EnsureForm();
+    if (!FLabel || FLabel->Owner() != FForm) {
+      FLabel = new vcl::TLabel(FForm);
+      FLabel->SetParent(FForm);
+      FLabel->SetBounds(220, 12, 200, 17);
+    }
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
+    data.Open();
+    data.AppendRecord({vcl::Variant(kKB)});
+    data.AppendRecord({vcl::Variant(kCS)});
+    data.First();
+    vcl::TDataSource source;
+    auto* edit = c.Step == kNextRecord ? MakeBoundEdit(data, source) : MakeEdit();
+    edit->SetWhisperer(c.Step == kSuggestionClick);
+    edit->SetConnectedControl(FLabel);
+    edit->SetConnectedControlField(u"Name");
+    if (c.Step == kMenuDefault || c.Step == kOtherLabel || c.Step == kCtrlDelete) edit->SetDataText(kKB);
+    if (c.Step == kMenuDefault) edit->SetPackedExtraProperties(u"Name;Code;150;230;180");
+    ShowFocused(edit);
+    if (c.Step == kEnter) Type(u"0800");
+    if (c.Step == kSuggestionClick) {
+      Type(u"08");
+      Wait(600);
+      ASSERT_TRUE(edit->IsPopupVisible());
+    }
+    mvtest::TFormCloser closer(&FForm);
+    if (c.EditResizes)
+      edit->OnResize = {&closer, &mvtest::TFormCloser::Close};
+    else
+      FLabel->OnResize = {&closer, &mvtest::TFormCloser::Close};
+    switch (c.Step) {
+      case kEnter: Press(vcl::VK_RETURN); break;
+      case kSuggestionClick: {
+        auto* list = Popup(edit)->List();
+        const vcl::TRect r = list->ItemRect(0);
+        FWs.Click(list->Handle(), {r.Left + 5, r.Top + 5});
+        Run();
+        break;
+      }
+      case kButton: Press(vcl::VK_DOWN, vcl::ssAlt); FWs.KeyUp(vcl::VK_MENU, 0); Run(); break;
+      case kCtrlDelete: Press(vcl::VK_DELETE, vcl::ssCtrl); break;
+      case kNextRecord: data.Next(); break;
+      case kMenuDefault:
+        FWs.Click(edit->Handle(), {20, 10}, vcl::mbRight);
+        for (int i = 0; i < 4; ++i) FWs.PressKey(vcl::VK_DOWN);  // the fifth entry, behind a separator
+        FWs.PressKey(vcl::VK_RETURN);
+        Run();
+        break;
+      case kProgramLayout: edit->SetPackedExtraProperties(u"Name;Code;150;230;180"); break;
+      case kOtherLabel: {
+        auto* other = new vcl::TLabel(FForm);
+        other->SetParent(FForm);
+        edit->SetConnectedControl(other);
+        break;
+      }
+    }
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+    FLabel = nullptr;
+  }
+  EnsureForm();  // for TearDown
+}
+
+}  // namespace
+
+namespace {
+
+// Codes confirmed with Enter that do not all fit the field: the user is told how many were left
+// out, and the form may be closed for good while that message waits. Nothing of the freed edit is
+// touched afterwards, and the record is left as it was.
+TEST_F(MultiChoiceTest, AFormFreedWhileTheCutIdentifiersAreReportedLeavesTheFreedEditUntouched) {
+  auto* edit = MakeEdit();
+  edit->SetWhisperer(false);
+  edit->SetDataSource(&FSource);
+  edit->SetDataField(u"Banks");
+  edit->SetMultiChoice(true);
+  ShowFocused(edit);
+  FData.Edit();
+  Type(u"0800,0300,0100");
+  mvtest::TFormCloser closer(&FForm);
+  int boxes = 0;
+  Later([&] {
+    if (auto* box = Shown<qcl::TQCLMessageBoxForm>()) {
+      ++boxes;
+      closer.Close();
+      box->SetModalResult(vcl::mrOk);
+    }
+  });
+  Press(vcl::VK_RETURN);
+  Wait(10);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  EXPECT_EQ(U8(FData.FieldByName(u"Banks").AsString()), "");
+  EnsureForm();  // for TearDown
+}
+
+}  // namespace
+
+namespace {
+
+// The roll is made when the edit first needs it, and OnAfterLoadRoll hears of it: a handler that
+// closes the form for good (the roll found unfit for the dialog, say) takes the edit with it, as the
+// user confirms a code, opens the edit's menu or asks for the pick, or as the program gives the edit
+// its value. Nothing of the freed edit is touched afterwards.
+TEST_F(RollComboEditTest, AnOnAfterLoadRollThatFreesTheFormLeavesTheFreedEditUntouched) {
+  enum TWay { kEnter, kMenu, kButton, kDataText };
+  const struct {
+    const char* What;
+    TWay Way;
+  } cases[] = {
+      {"Enter on a typed code", kEnter},
+      {"a right click opening the edit's menu", kMenu},
+      {"the button's pick", kButton},
+      {"a value given by the program", kDataText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EnsureForm();
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetComplete(false);
+    mvtest::TFormCloser closer(&FForm);
+    edit->OnAfterLoadRoll = [&closer](vcl::TObject*, const vcl::IPtr<dynsql::IQvRoll>&) { closer.Close(); };
+    ShowFocused(edit);
+    switch (c.Way) {
+      case kEnter: Type(u"0800"); Press(vcl::VK_RETURN); break;
+      case kMenu: FWs.Click(edit->Handle(), {20, 10}, vcl::mbRight); Run(); break;
+      case kButton: Press(vcl::VK_DOWN, vcl::ssAlt); FWs.KeyUp(vcl::VK_MENU, 0); Run(); break;
+      case kDataText: edit->SetDataText(kKB); break;
+    }
+    Wait(10);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  EnsureForm();  // for TearDown
 }
 
 }  // namespace
