@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
@@ -762,8 +763,10 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Button == mbLeft) FClickPending = false;
   if (!TakeFocus()) return;
   if (Button == mbLeft) {
+    FClickPending = !(Shift & ssDouble);  // the second press of a double click is its OnDblClick
     const THitTests hit = GetHitTestInfoAt(X, Y);
     TTreeNode* node = GetNodeAt(X, Y);
     // The tree's events (OnExpanded, OnChange, OnDblClick) may close the form, with this tree.
@@ -800,6 +803,7 @@ void TCustomTreeView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 
 void TCustomTreeView::StartDrag(Integer X, Integer Y) {
   FDragging = true;
+  FClickPending = false;
   FDropTarget = nullptr;
   FDragAccepted = false;
   SetMouseCapture(true);
@@ -819,6 +823,10 @@ void TCustomTreeView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
       EndDrag(true);
     } else {
       FDragNode = nullptr;
+      // A press and release on the tree, anywhere in it, is its OnClick; the handler may close the
+      // form for good, with this tree.
+      const bool clicked = std::exchange(FClickPending, false) && ClientRect().Contains({X, Y});
+      if (clicked && !Survives(this, [this] { Click(); })) return;
     }
   }
   TCustomControl::MouseUp(Button, Shift, X, Y);

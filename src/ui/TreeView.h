@@ -348,6 +348,7 @@ class TCustomTreeView : public TCustomControl {
   TTreeNode* FDragNode = nullptr;  // the pressed node until the drag starts, then the dragged one
   TTreeNode* FDropTarget = nullptr;
   bool FDragging = false;
+  bool FClickPending = false;  // a single left press that has not become a drag: its release clicks
   bool FDragAccepted = false;
   TPoint FDragStart;
   TPoint FDragPos;

@@ -2,9 +2,11 @@
 // keys and clicks, custom drawing, dragging nodes inside the view.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "FormCloser.h"
 #include "VisualTestSupport.h"
 #include "base/SysUtils.h"
 #include "ui/TreeView.h"
@@ -112,6 +114,62 @@ TEST_F(TreeViewTest, AClickOnTheButtonTogglesAndOnTheTextSelects) {
   t->SetSelected(a->Item(1));
   a->Collapse(false);
   EXPECT_EQ(t->Selected(), a);
+}
+
+// A press and release anywhere on the tree is its OnClick, as on any control a host hangs a click on;
+// the second press of a double click is OnDblClick alone, and a press that becomes a drag or is
+// released outside the tree clicks nothing. A click handler may close the form for good.
+TEST_F(TreeViewTest, APressAndReleaseOnTheTreeIsItsClick) {
+  vcl::TTreeView* t = NewTree();
+  t->SetDragMode(vcl::dmAutomatic);
+  for (const char16_t* name : {u"A", u"B", u"C"}) t->Items()->Add(nullptr, name);
+  vcltest::TEventLog log;
+  t->OnClick = {&log, &vcltest::TEventLog::Click};
+  t->OnDblClick = {&log, &vcltest::TEventLog::DblClick};
+  Pump();
+  const vcl::TRect a = t->Items()->Item(0)->DisplayRect(true);
+  const vcl::TPoint onA{a.Left + 3, (a.Top + a.Bottom) / 2};
+  const vcl::TPoint blank{100, 140};
+  const vcl::TPoint onC{t->Items()->Item(2)->DisplayRect(true).Left + 20, t->Items()->Item(2)->DisplayRect(true).Top + 3};
+  struct TCase {
+    const char* What;
+    std::function<void()> Do;
+    std::vector<std::string> Lines;
+  };
+  const TCase cases[] = {
+      {"on a node's text", [&] { FWs.Click(t->Handle(), onA); }, {"click Tree"}},
+      {"on the blank below the nodes", [&] { FWs.Click(t->Handle(), blank); }, {"click Tree"}},
+      {"a double click", [&] { FWs.DoubleClick(t->Handle(), onA); }, {"click Tree", "dblclick Tree"}},
+      {"a drag onto another node",
+       [&] {
+         FWs.MouseDown(t->Handle(), onA);
+         FWs.MouseMove(t->Handle(), {onA.X, onA.Y + 1}, vcl::ssLeft);
+         FWs.MouseMove(t->Handle(), onC, vcl::ssLeft);
+         FWs.MouseUp(t->Handle(), onC);
+       },
+       {}},
+      {"released outside the tree",
+       [&] {
+         FWs.MouseDown(t->Handle(), blank);
+         FWs.MouseUp(t->Handle(), {250, 140});
+       },
+       {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    log.Clear();
+    FWs.Advance(1000);  // no double click with the press before
+    c.Do();
+    Pump();
+    EXPECT_EQ(log.Lines, c.Lines);
+  }
+  mvtest::TFormCloser closer(&FOrm);
+  t->OnClick = {&closer, &mvtest::TFormCloser::Close};
+  FWs.Advance(1000);
+  FWs.Click(t->Handle(), onA);
+  Pump();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
 }
 
 // A program that deletes the selected node, or reads a node's children afresh while one of them
