@@ -199,6 +199,43 @@ TEST_F(QvDBGridTest, ACellHandlerThatFreesTheFormEndsThePaint) {
   }
 }
 
+// A field's text handler, asked while a cell paints, may take that cell's column away: the cell
+// ends there and the grid paints the columns it then has, with a plain column and with one whose
+// extender shows the field.
+TEST_F(QvDBGridTest, AFieldTextHandlerThatTakesThePaintedColumnAwayEndsThatCell) {
+  struct TTaker : vcl::TObject {
+    TQvDBGrid* Grid = nullptr;
+    int Calls = 0;
+    void Text(vcl::TField* AField, String& AText, bool) {
+      AText = AField->AsString();
+      if (Calls++ == 1) Grid->Columns()->Delete(0);
+    }
+  };
+  for (const bool extender : {false, true}) {
+    SCOPED_TRACE(extender ? "a column whose extender shows the field" : "a plain column");
+    FGrid->Columns()->Clear();
+    if (extender) {
+      businessui::TQvColumn* c = FGrid->QvColumns()->AddColumn();
+      c->ColExtender()->SetActive(true);
+      c->ColExtender()->Props.FieldName = u"NAME";
+    } else {
+      FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+    }
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+    Pump();
+    TTaker taker;
+    taker.Grid = FGrid;
+    vcl::TField& name = FData.FieldByName(u"NAME");
+    name.OnGetText = {&taker, &TTaker::Text};
+    FGrid->Repaint();
+    Pump();
+    name.OnGetText = {};
+    EXPECT_GT(taker.Calls, 1);
+    ASSERT_EQ(FGrid->Columns()->Count(), 1);
+    EXPECT_EQ(FGrid->Columns()->Items(0)->FieldName(), u"AMOUNT");
+  }
+}
+
 TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
   EXPECT_TRUE(FGrid->IsSequenced());
   FilterOdd();
