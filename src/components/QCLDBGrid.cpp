@@ -309,9 +309,7 @@ void TQCLDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Int
 }
 
 bool TQCLDBGrid::HasColumn(const qvcl::TColumn* AColumn) const {
-  for (Integer i = 0; AColumn && i < Columns()->Count(); ++i)
-    if (Columns()->Items(i) == AColumn) return true;
-  return false;
+  return Columns()->Holds(AColumn);
 }
 
 qvcl::TColumn* TQCLDBGrid::PressedCol() const {

@@ -515,6 +515,10 @@ TColumn* TDBGridColumns::Items(Integer I) const {
   return FItems[static_cast<size_t>(I)];
 }
 
+bool TDBGridColumns::Holds(const TColumn* AColumn) const {
+  return AColumn && std::find(FItems.begin(), FItems.end(), AColumn) != FItems.end();
+}
+
 void TDBGridColumns::Added(TColumn* AItem) {
   AItem->FCollection = this;
   FItems.push_back(AItem);
@@ -1577,11 +1581,7 @@ void TQVclCustomDBGrid::DefaultDrawColumnCell(const TRect& Rect, Integer DataCol
   const String text = Column && Column->Field() ? GetFieldText(Column->Field()) : String();
   if (!self) return;  // the field's OnGetText closed the form
   // ... or took the column away: the grid lays out and paints again without it.
-  if (Column) {
-    bool held = false;
-    for (Integer i = 0; i < FColumns->Count() && !held; ++i) held = FColumns->Items(i) == Column;
-    if (!held) return;
-  }
+  if (Column && !FColumns->Holds(Column)) return;
   // A line is as high as its font, whatever its text: a long text is not measured for it.
   const Integer dy = (Rect.Height() - c.TextHeight(u"Wg")) / 2;
   WriteCellText(c, Rect, c.TextWidth(u" ") + 2, dy, text, Column ? Column->Alignment() : taLeftJustify,

@@ -220,6 +220,8 @@ class TDBGridColumns : public vcl::TObject {
   Integer Count() const noexcept { return static_cast<Integer>(FItems.size()); }
   /// Raises EListError "List index out of bounds (%d)" outside.
   TColumn* Items(Integer AIndex) const;
+  /// Whether AColumn is still one of these columns (a handler may have taken it away).
+  bool Holds(const TColumn* AColumn) const;
   /// A new stored column at the end.
   TColumn* Add();
   /// A default column (not stored) at the end, for the grid's layout.
