@@ -1469,6 +1469,8 @@ void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
     while (raw >= FixedCols() && raw < ColCount() && ColWidths(raw) <= 0) raw += ADirection;
   if (raw < FixedCols() || raw >= ColCount() || raw == Col()) return;
   if (!Survives(this, [&] { ColExit(); })) return;  // the handler may close the form
+  // It may also have closed the dataset or taken the columns away: the column left for is gone.
+  if (raw >= ColCount()) return;
   if (!Survives(this, [&] { SetCol(raw); })) return;  // so may OnClick as the current cell moves
   ColEnter();
 }
@@ -2013,6 +2015,8 @@ void TQVclCustomDBGrid::NextRow(bool ASelect) {
           DoSelection(ASelect, 1);
       }))
     return;
+  // AfterScroll may have closed the dataset: nothing is left to append to.
+  if (!FDataLink->Active()) return;
   if (ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly && !ASelect) ds->Append();
 }
 

@@ -3381,4 +3381,100 @@ TEST_F(DBGridTest, ABeforeHandlerThatFreesTheFormWithItsDatasetLeavesBothUntouch
   }
 }
 
+// An OnColExit that closes the dataset or takes the grid's data source away as the user leaves a
+// cell by Tab, Right or a click leaves a closed grid and no error: the column the user was going to
+// is gone.
+TEST_F(DBGridTest, AColumnExitThatClosesTheDataEndsTheStepQuietly) {
+  struct TSink : vcl::TObject {
+    std::function<void()> Do;
+    int Exited = 0;
+    String Error;
+    void Exit(vcl::TObject*) {
+      if (Exited++ == 0) Do();
+    }
+    void Report(vcl::TObject*, const vcl::Exception& AE) { Error = AE.Message(); }
+  };
+  enum TMove { mTab, mRight, mClick };
+  for (const bool unbind : {false, true})
+    for (const TMove move : {mTab, mRight, mClick}) {
+      SCOPED_TRACE(testing::Message() << (unbind ? "the data source taken away, " : "the data closed, ") << move);
+      if (!FData.Active()) FData.Open();
+      if (FData.RecordCount() == 0) Fill(3);
+      FGrid->SetOptions(FGrid->Options() | dgTabs);
+      Attach();
+      FGrid->SetSelectedIndex(0);
+      TSink sink;
+      sink.Do = [&] {
+        if (unbind) FGrid->SetDataSource(nullptr);
+        else FData.Close();
+      };
+      vcl::Application()->OnException = {&sink, &TSink::Report};
+      FGrid->OnColExit = {&sink, &TSink::Exit};
+      if (move == mClick) {
+        // On another row each time: two clicks on one spot would make a double click.
+        const vcl::TRect r = FGrid->CellRect(2, unbind ? 3 : 2);
+        FWs.Click(FGrid->Handle(), {r.Left + 3, r.Top + 3});
+      } else {
+        FWs.PressKey(move == mTab ? vcl::VK_TAB : vcl::VK_RIGHT);
+      }
+      Pump();
+      FGrid->OnColExit = {};
+      vcl::Application()->OnException = {};
+      EXPECT_EQ(sink.Exited, 1);
+      EXPECT_EQ(U8(sink.Error), "");
+      EXPECT_LT(FGrid->Col(), FGrid->ColCount());
+      FGrid->SetDataSource(nullptr);
+    }
+}
+
+// An AfterScroll that closes the dataset as Down or Tab moves on to the next record leaves a closed
+// grid and no error: there is nothing to append a record to any more.
+TEST_F(DBGridTest, AnAfterScrollThatClosesTheDataAsTheUserMovesOnEndsTheStepQuietly) {
+  struct TSink : vcl::TObject {
+    cmpl::TRxMemoryData* Data = nullptr;
+    int Scrolled = 0;
+    String Error;
+    void CloseData(vcl::TDataSet*) {
+      if (Scrolled++ == 0) Data->Close();
+    }
+    void Report(vcl::TObject*, const vcl::Exception& AE) { Error = AE.Message(); }
+  };
+  struct TCase {
+    const char* What;
+    bool OnLast;
+    vcl::Word Key;
+    const char16_t* Typed;
+  };
+  const TCase cases[] = {
+      {"Down", false, vcl::VK_DOWN, u""},         {"Down after typing", false, vcl::VK_DOWN, u"x"},
+      {"Tab", false, vcl::VK_TAB, u""},           {"Tab after typing", false, vcl::VK_TAB, u"x"},
+      {"Down on the last record after typing", true, vcl::VK_DOWN, u"x"},
+      {"Tab on the last record after typing", true, vcl::VK_TAB, u"x"},
+  };
+  FGrid->SetOptions(FGrid->Options() | dgTabs | dgEditing);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FData.Active()) FData.Open();
+    if (FData.RecordCount() == 0) Fill(5);
+    Attach();
+    if (c.OnLast) FData.Last();
+    FGrid->SetSelectedIndex(1);
+    Pump();
+    FWs.TypeText(c.Typed);
+    Pump();
+    TSink sink;
+    sink.Data = &FData;
+    vcl::Application()->OnException = {&sink, &TSink::Report};
+    FData.AfterScroll = {&sink, &TSink::CloseData};
+    Key(c.Key);
+    FData.AfterScroll = {};
+    vcl::Application()->OnException = {};
+    EXPECT_EQ(sink.Scrolled, 1);
+    EXPECT_FALSE(FData.Active());
+    EXPECT_EQ(U8(sink.Error), "");
+    EXPECT_EQ(FGrid->RowCount(), 2);
+    FGrid->SetDataSource(nullptr);
+  }
+}
+
 }  // namespace
