@@ -836,7 +836,10 @@ void TCustomListBox::Paint() {
     const bool selected = Selected(i);
     c.Font()->Assign(*Font());
     c.Brush()->SetColor(selected ? clHighlight : Color());
-    if (selected) c.Font()->SetColor(clHighlightText);
+    if (selected)
+      c.Font()->SetColor(clHighlightText);
+    else if (!Enabled())
+      c.Font()->SetColor(clGrayText);  // a disabled list shows its items greyed
     DrawItem(i, Rect(0, top, ClientWidth(), top + HeightAt(i)), selected);
     if (!self) return;
   }

@@ -629,7 +629,8 @@ void TCustomTreeView::Paint() {
     const bool showSel = target || (node == FSelected && !FDropTarget && (focused || !FHideSelection));
     const bool active = focused || target;
     c.Brush()->SetColor(showSel ? (active ? clHighlight : clBtnFace) : Color());
-    c.Font()->SetColor(showSel && active ? clHighlightText : Font()->Color());
+    // A disabled tree shows its items greyed.
+    c.Font()->SetColor(showSel && active ? clHighlightText : Enabled() ? Font()->Color() : clGrayText);
     bool paintImages = true;
     bool defaultDraw = true;
     if (IsCustomDrawn(dtItem, cdPrePaint)) {

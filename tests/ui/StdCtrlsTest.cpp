@@ -562,6 +562,26 @@ TEST_F(ListBoxTest, ClickSelectsTheItemUnderTheMouse) {
   EXPECT_EQ(FList->ItemIndex(), -1);
 }
 
+// A disabled list shows its items greyed, as a disabled edit does its text; the selected item keeps
+// its highlight.
+TEST_F(ListBoxTest, ADisabledListGreysItsItems) {
+  FList->SetItemIndex(0);
+  const auto inkOfRow = [&](Integer ARow, vcl::TColor AColor) {
+    int found = 0;
+    for (Integer y = ARow * 16; y < (ARow + 1) * 16; ++y)
+      for (Integer x = 0; x < 60; ++x) found += FWs.PixelAt(FList->Handle(), {x, y}) == vcl::ColorToRGB(AColor);
+    return found;
+  };
+  for (const bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    FList->SetEnabled(enabled);
+    Pump();
+    EXPECT_EQ(inkOfRow(1, vcl::clGrayText) > 0, !enabled);
+    EXPECT_EQ(inkOfRow(1, vcl::clWindowText) > 0, enabled);
+    EXPECT_GT(inkOfRow(0, vcl::clHighlightText), 0) << "the selected item";
+  }
+}
+
 TEST_F(ListBoxTest, ADoubleClickSelectsTheRowAndFiresOnDblClick) {
   struct TCounter {
     int Count = 0;

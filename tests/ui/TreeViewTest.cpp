@@ -116,6 +116,26 @@ TEST_F(TreeViewTest, AClickOnTheButtonTogglesAndOnTheTextSelects) {
   EXPECT_EQ(t->Selected(), a);
 }
 
+// A disabled tree shows its items greyed, as a disabled list or edit does.
+TEST_F(TreeViewTest, ADisabledTreeGreysItsItems) {
+  vcl::TTreeView* t = NewTree();
+  vcl::TTreeNode* a = t->Items()->Add(nullptr, u"Účty odběratelů");
+  const auto ink = [&](vcl::TColor AColor) {
+    const vcl::TRect r = a->DisplayRect(true);
+    int found = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x) found += FWs.PixelAt(t->Handle(), {x, y}) == vcl::ColorToRGB(AColor);
+    return found;
+  };
+  for (const bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    t->SetEnabled(enabled);
+    Pump();
+    EXPECT_EQ(ink(vcl::clGrayText) > 0, !enabled);
+    EXPECT_EQ(ink(t->Font()->Color()) > 0, enabled);
+  }
+}
+
 // A press and release anywhere on the tree is its OnClick, as on any control a host hangs a click on;
 // the second press of a double click is OnDblClick alone, and a press that becomes a drag or is
 // released outside the tree clicks nothing. A click handler may close the form for good.
