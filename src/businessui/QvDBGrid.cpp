@@ -111,8 +111,8 @@ bool StillHolds(const vcl::TComponentWatch<TQvDBGrid>& AGrid, const TQvColumn* A
 // of its display width, rounded up. A display width as large as a number holds gives a strip wider
 // than any screen, not one that wraps around.
 Integer StripWidth(Integer AWy, Integer ADisplayWidth) {
-  constexpr vcl::Int64 kWiderThanAnyScreen = 1 << 20;
-  return static_cast<Integer>(std::min((static_cast<vcl::Int64>(AWy) * ADisplayWidth + 1) / 2, kWiderThanAnyScreen));
+  return static_cast<Integer>(std::min<vcl::Int64>((static_cast<vcl::Int64>(AWy) * ADisplayWidth + 1) / 2,
+                                                   qcl::QCLRect::MaxLayoutExtent));
 }
 
 // A signal colour of the style; the system look without such a colour takes the plain one.
